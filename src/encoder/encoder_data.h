@@ -1,0 +1,61 @@
+// The per-object record of a YEncEncoder, its result codes and the closing of a job's files.
+//
+// The host allocates the record inside each object and reads LineLength at
+// byte 0 and LastError at byte 4 by itself; the other fields are the
+// library's own. Sizes, offsets and counts that follow from the source's size
+// are 64-bit, so that sources of 2 GiB and more are described truly.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "host/host_string.h"
+#include "kernel32/kernel32.h"
+
+namespace yenc {
+
+// Values of LastError. No message text goes with any of them.
+enum ResultCode : std::int32_t {
+  kResultOk = 0,
+  kResultLastReadFailed = 1,
+  kResultSourceNil = -1001,
+  kResultOpenFailed = -1002,
+  kResultDestinationNil = -1003,
+  kResultDestinationExists = -1007,
+  kResultDestinationNotWritten = -1602,
+  kResultStreamNil = -1803,
+  kResultRefused = -10100,
+};
+
+struct EncoderData {
+  std::int32_t LineLength;
+  std::int32_t LastError;
+  k32::HANDLE SourceFile;       // none is null; the invalid-handle value never stands here
+  k32::HANDLE DestinationFile;  // likewise
+  std::int64_t SourceSize;
+  HostString SourceName;        // owned: released when replaced and at clean-up
+  std::int64_t PartCount;
+  std::int64_t PartsEncoded;
+  std::int64_t NextPartOffset;
+  std::int32_t PartSize;
+  std::uint8_t MultiPart;
+  // Set when a write to DestinationFile, or its flush, failed during the job;
+  // the job then reports -1602 instead of success.
+  std::uint8_t DestinationFailed;
+};
+
+static_assert(offsetof(EncoderData, LineLength) == 0, "the host reads LineLength at byte 0");
+static_assert(offsetof(EncoderData, LastError) == 4, "the host reads LastError at byte 4");
+
+inline constexpr std::int32_t kDefaultLineLength = 128;
+
+void InitialiseEncoderData(EncoderData &data);
+void CleanUpEncoderData(EncoderData &data);
+
+// Flushes the file first when asked; returns false when that flush failed.
+bool CloseFile(k32::HANDLE file, bool flush);
+
+// Closes the source without flushing and the destination after flushing it, and clears both.
+void CloseJobFiles(EncoderData &data);
+
+}  // namespace yenc

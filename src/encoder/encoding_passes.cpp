@@ -1,0 +1,111 @@
+#include "encoder/encoding_passes.h"
+
+#include <algorithm>
+
+#include "encoder/byte_loop.h"
+#include "encoder/crc32.h"
+#include "encoder/yenc_format.h"
+#include "host/host_routines.h"
+
+namespace yenc {
+
+namespace {
+
+// Reads into the input block; LastError tells whether the read succeeded,
+// and a failed read counts as 0 bytes.
+std::int32_t ReadSource(EncoderData &data, std::uint8_t *block, std::int32_t request) {
+  k32::DWORD count = 0;
+  const bool ok = k32::kernel32.ReadFile(data.SourceFile, block, static_cast<k32::DWORD>(request), &count, nullptr) != 0;
+  data.LastError = ok ? kResultOk : kResultLastReadFailed;
+  return ok ? static_cast<std::int32_t>(count) : 0;
+}
+
+// Ends the block: closing line break, last flush, then the trailer alone.
+void FinishBlock(PassOutput &out, std::int64_t size, std::uint32_t crc, std::int64_t partNumber) {
+  if (out.lineCount > 0) {
+    out.text[out.pending++] = '\r';
+    out.text[out.pending++] = '\n';
+  }
+  if (out.pending > 0) Flush(out);
+  out.pending = WriteEndLine(size, crc, partNumber, out.text);
+  if (out.pending > 0) Flush(out);
+}
+
+bool StartBlock(PassOutput &out, EncoderData &data, Sink sink) {
+  out.buffer = BuildString(nullptr, OutputBufferSizeFor(StringLength(data.SourceName)));
+  if (out.buffer == nullptr) return false;
+  out.text = StringBytes(out.buffer);
+  out.pending = 0;
+  out.lineCount = 0;
+  out.sink = sink;
+  out.lineLength = &data.LineLength;
+  return true;
+}
+
+}  // namespace
+
+std::int32_t OutputBufferSizeFor(std::intptr_t nameLength) {
+  const std::int64_t controlLines = kBeginLineFixedBound + kPartLineBound + nameLength;
+  return static_cast<std::int32_t>(std::max<std::int64_t>(kOutputBufferSize, controlLines + 2));
+}
+
+bool EncodeWholeFile(EncoderData &data, Sink sink) {
+  PassOutput out{};
+  if (!StartBlock(out, data, sink)) {
+    CloseJobFiles(data);
+    return false;
+  }
+  out.pending = WriteBeginLine(0, data.LineLength, data.SourceSize, data.SourceName, out.text);
+
+  std::uint8_t block[kReadBlockSize];
+  std::uint32_t crc = 0;
+  std::int32_t n = 0;
+  do {
+    n = ReadSource(data, block, kReadBlockSize);
+    if (n > 0) crc = Crc32Update(crc, block, static_cast<std::uint32_t>(n));
+    RunByteLoop(out, block, static_cast<std::size_t>(n));
+  } while (n == kReadBlockSize);
+
+  FinishBlock(out, data.SourceSize, crc, 0);
+  UnlockString(out.buffer);
+  CloseJobFiles(data);
+  return true;
+}
+
+bool EncodeNextPart(EncoderData &data, Sink sink) {
+  PassOutput out{};
+  const bool started = StartBlock(out, data, sink);
+  if (started) {
+    const std::int64_t partLength = data.NextPartOffset + data.PartSize > data.SourceSize
+                                        ? data.SourceSize - data.NextPartOffset
+                                        : data.PartSize;
+    const std::int64_t partNumber = data.PartsEncoded + 1;
+    out.pending = WriteBeginLine(partNumber, data.LineLength, data.SourceSize, data.SourceName, out.text);
+    out.pending += WritePartLine(data.NextPartOffset + 1, data.NextPartOffset + partLength, out.text + out.pending);
+
+    // Requests follow PartSize, not the part length: the end of the file cuts
+    // the last part's reads short.
+    std::uint8_t block[kReadBlockSize];
+    std::uint32_t crc = 0;
+    std::int64_t bytesRead = 0;
+    std::int32_t n = 0;
+    do {
+      const std::int64_t request = data.PartSize < bytesRead + kReadBlockSize ? data.PartSize - bytesRead : kReadBlockSize;
+      n = ReadSource(data, block, static_cast<std::int32_t>(request));
+      bytesRead += n;
+      if (n > 0) crc = Crc32Update(crc, block, static_cast<std::uint32_t>(n));
+      RunByteLoop(out, block, static_cast<std::size_t>(n));
+    } while (n == kReadBlockSize);
+
+    FinishBlock(out, partLength, crc, partNumber);
+    UnlockString(out.buffer);
+  }
+  if (data.DestinationFile != nullptr) {
+    if (!CloseFile(data.DestinationFile, true)) data.DestinationFailed = 1;
+    data.DestinationFile = nullptr;
+  }
+  data.NextPartOffset += data.PartSize;
+  return started;
+}
+
+}  // namespace yenc

@@ -1,0 +1,88 @@
+#include "host/file_access.h"
+
+#include <atomic>
+
+#include "host/host_routines.h"
+
+namespace yenc {
+
+namespace {
+
+std::atomic<k32::CreateFileWRoutine> wideOpen{nullptr};
+
+struct OpenArguments {
+  k32::DWORD access;
+  k32::DWORD share;
+  k32::DWORD disposition;
+};
+
+// A destination is created new: a file that appeared after the existence test
+// is never overwritten, and the open fails instead.
+constexpr OpenArguments kReading{k32::kGenericRead, k32::kFileShareRead, k32::kOpenExisting};
+constexpr OpenArguments kWriting{k32::kGenericWrite, 0, k32::kCreateNew};
+
+k32::HANDLE OpenPath(HostString path, const OpenArguments &how) {
+  const k32::CreateFileWRoutine wide = WideOpen();
+  if (wide == nullptr) {
+    return k32::kernel32.CreateFileA(StringBytes(path), how.access, how.share, nullptr, how.disposition,
+                                     k32::kFileAttributeNormal, nullptr);
+  }
+  const HostString widePath = ConvertString(path, kEncodingUtf16);
+  if (widePath == nullptr) return k32::InvalidHandle();
+  const k32::HANDLE file = wide(reinterpret_cast<const k32::WideChar *>(StringBytes(widePath)), how.access,
+                                how.share, nullptr, how.disposition, k32::kFileAttributeNormal, nullptr);
+  UnlockString(widePath);
+  return file;
+}
+
+void WriteToDestination(void *context, HostString buffer) {
+  auto &data = *static_cast<EncoderData *>(context);
+  const auto length = static_cast<k32::DWORD>(StringLength(buffer));
+  k32::DWORD written = 0;
+  const bool ok = k32::kernel32.WriteFile(data.DestinationFile, StringBytes(buffer), length, &written, nullptr) != 0;
+  SetStringLength(buffer, static_cast<std::intptr_t>(written));
+  if (!ok || written != length) data.DestinationFailed = 1;
+}
+
+}  // namespace
+
+void DecideWideOpen() {
+  wideOpen.store(nullptr);
+  const k32::HMODULE kernel = k32::kernel32.LoadLibraryA("Kernel32.dll");
+  if (kernel == nullptr) return;
+  // The top bit of the version is set on Windows 95, 98 and Me, which have no CreateFileW.
+  if ((k32::kernel32.GetVersion() & 0x80000000u) == 0) {
+    // Through void (*)(): the one function type that converts to any other without a warning.
+    const auto found = reinterpret_cast<void (*)()>(k32::kernel32.GetProcAddress(kernel, "CreateFileW"));
+    wideOpen.store(reinterpret_cast<k32::CreateFileWRoutine>(found));
+  }
+  // KERNEL32 stays loaded for the life of the process, so the address stays valid.
+  k32::kernel32.FreeLibrary(kernel);
+}
+
+k32::CreateFileWRoutine WideOpen() { return wideOpen.load(); }
+
+k32::HANDLE OpenFolderItemFile(void *item, bool forWriting, EncoderData &data) {
+  data.LastError = kResultOk;
+  const HostString path = PathFromFolderItem(item);
+  k32::HANDLE file = k32::InvalidHandle();
+  if (path != nullptr) {
+    file = OpenPath(path, forWriting ? kWriting : kReading);
+    UnlockString(path);
+  }
+  if (file == k32::InvalidHandle() || file == nullptr) {
+    data.LastError = kResultOpenFailed;
+    return nullptr;
+  }
+  return file;
+}
+
+std::int64_t ReadFileSize(k32::HANDLE file) {
+  k32::DWORD high = 0;
+  const k32::DWORD low = k32::kernel32.GetFileSize(file, &high);
+  return static_cast<std::int64_t>((static_cast<std::uint64_t>(high) << 32) | low);
+}
+
+Sink FileSink(EncoderData &data) { return Sink{WriteToDestination, &data}; }
+
+}  // namespace yenc
