@@ -3,16 +3,19 @@
 
 namespace k32 {
 
-const Routines &SystemRoutines() {
-  static const Routines routines{
-      linux_layer::CreateFileW, linux_layer::CreateFileA,  linux_layer::ReadFile,
-      linux_layer::WriteFile,   linux_layer::FlushFileBuffers, linux_layer::CloseHandle,
-      linux_layer::GetFileSize, linux_layer::LoadLibraryA, linux_layer::GetVersion,
-      linux_layer::GetProcAddress, linux_layer::FreeLibrary,
-  };
-  return routines;
-}
+namespace {
 
-Routines kernel32 = SystemRoutines();
+constexpr Routines kSystem{
+    linux_layer::CreateFileW,      linux_layer::CreateFileA, linux_layer::ReadFile,
+    linux_layer::WriteFile,        linux_layer::FlushFileBuffers, linux_layer::CloseHandle,
+    linux_layer::GetFileSize,      linux_layer::LoadLibraryA, linux_layer::GetVersion,
+    linux_layer::GetProcAddress,   linux_layer::FreeLibrary,
+};
+
+}  // namespace
+
+constinit Routines kernel32 = kSystem;
+
+const Routines &SystemRoutines() { return kSystem; }
 
 }  // namespace k32

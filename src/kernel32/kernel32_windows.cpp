@@ -2,14 +2,42 @@
 
 namespace k32 {
 
-const Routines &SystemRoutines() {
-  static const Routines routines{
-      ::CreateFileW, ::CreateFileA,      ::ReadFile,     ::WriteFile,      ::FlushFileBuffers, ::CloseHandle,
-      ::GetFileSize, ::LoadLibraryA,     ::GetVersion,   ::GetProcAddress, ::FreeLibrary,
-  };
-  return routines;
-}
+namespace {
 
-Routines kernel32 = SystemRoutines();
+// The system routines are imported, and an import's address is known only
+// once the DLL is loaded. These forwarders have fixed addresses, so the table
+// is constant data: nothing runs at load time.
+HANDLE WINAPI CallCreateFileW(const WideChar *name, DWORD access, DWORD share, SecurityAttributes *security,
+                              DWORD disposition, DWORD flags, HANDLE templateFile) {
+  return ::CreateFileW(name, access, share, security, disposition, flags, templateFile);
+}
+HANDLE WINAPI CallCreateFileA(const char *name, DWORD access, DWORD share, SecurityAttributes *security,
+                              DWORD disposition, DWORD flags, HANDLE templateFile) {
+  return ::CreateFileA(name, access, share, security, disposition, flags, templateFile);
+}
+BOOL WINAPI CallReadFile(HANDLE file, void *buffer, DWORD toRead, DWORD *read, Overlapped *overlapped) {
+  return ::ReadFile(file, buffer, toRead, read, overlapped);
+}
+BOOL WINAPI CallWriteFile(HANDLE file, const void *buffer, DWORD toWrite, DWORD *written, Overlapped *overlapped) {
+  return ::WriteFile(file, buffer, toWrite, written, overlapped);
+}
+BOOL WINAPI CallFlushFileBuffers(HANDLE file) { return ::FlushFileBuffers(file); }
+BOOL WINAPI CallCloseHandle(HANDLE object) { return ::CloseHandle(object); }
+DWORD WINAPI CallGetFileSize(HANDLE file, DWORD *sizeHigh) { return ::GetFileSize(file, sizeHigh); }
+HMODULE WINAPI CallLoadLibraryA(const char *name) { return ::LoadLibraryA(name); }
+DWORD WINAPI CallGetVersion() { return ::GetVersion(); }
+FARPROC WINAPI CallGetProcAddress(HMODULE module, const char *name) { return ::GetProcAddress(module, name); }
+BOOL WINAPI CallFreeLibrary(HMODULE module) { return ::FreeLibrary(module); }
+
+constexpr Routines kSystem{
+    CallCreateFileW, CallCreateFileA,  CallReadFile,   CallWriteFile,      CallFlushFileBuffers, CallCloseHandle,
+    CallGetFileSize, CallLoadLibraryA, CallGetVersion, CallGetProcAddress, CallFreeLibrary,
+};
+
+}  // namespace
+
+constinit Routines kernel32 = kSystem;
+
+const Routines &SystemRoutines() { return kSystem; }
 
 }  // namespace k32

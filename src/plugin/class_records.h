@@ -1,7 +1,10 @@
 // The records by which the host knows the class YEncEncoder: the class
-// definition, its two property records and its seven method records. All are
-// arrays of words, static, and live as long as the process; the host writes
-// the data offset into word 5 of the class definition when it registers it.
+// definition, its two property records and its seven method records.
+//
+// The host reads each as an array of words. They are laid out here as
+// structs of word-sized members so that they are constant data: nothing runs
+// at load time. All are static and live as long as the process; the host
+// writes the data offset into the class definition when it registers it.
 #pragma once
 
 #include <cstddef>
@@ -11,28 +14,70 @@
 
 namespace yenc {
 
-inline constexpr std::intptr_t kPluginInterfaceVersion = 8;
+inline constexpr std::int32_t kPluginInterfaceVersion = 8;
 
-inline constexpr std::size_t kClassDefinitionWords = 21;
-inline constexpr std::size_t kPropertyRecordWords = 10;
 inline constexpr std::size_t kMethodRecordWords = 4;
 inline constexpr std::size_t kShortMethodRecordWords = 3;
-inline constexpr std::size_t kPropertyCount = 2;
 inline constexpr std::size_t kMethodCount = 7;
 
-// Word indices (word N is element N - 1).
-inline constexpr std::size_t kDataOffsetWord = 4;
-inline constexpr std::size_t kMethodTableWord = 9;
-inline constexpr std::size_t kMethodCountWord = 10;
+using Word = std::intptr_t;
 
-extern std::intptr_t EncoderClassDefinition[kClassDefinitionWords];
-extern const std::intptr_t EncoderPropertyTable[kPropertyCount * kPropertyRecordWords];
-extern const std::intptr_t EncoderMethodTable[kMethodCount * kMethodRecordWords];
+struct PropertyRecord {
+  Word zero1;
+  const char *name;
+  const char *type;
+  Word zero4;
+  Word readRoutine;   // -1: the host reads the Integer at the data offset itself
+  Word writeRoutine;  // -1: the host writes it itself; 0: read-only
+  Word dataOffset;    // of the value within EncoderData
+  Word zero8, zero9, zero10;
+};
+
+template <typename Routine>
+struct MethodRecord {
+  Routine routine;
+  Word zero2;
+  const char *declaration;
+  Word zero4;
+};
+
+struct MethodTable {
+  MethodRecord<std::uint8_t (*)(void *, void *, void *)> encodeToFile;
+  MethodRecord<std::uint8_t (*)(void *, void *, void *)> encodeToStream;
+  MethodRecord<std::uint8_t (*)(void *, void *, std::int32_t)> beginMultiPart;
+  MethodRecord<void (*)(void *)> endMultiPart;
+  MethodRecord<std::uint8_t (*)(void *, void *)> encodePartToFile;
+  MethodRecord<std::uint8_t (*)(void *, void *)> encodePartToStream;
+  MethodRecord<std::uint8_t (*)(void *)> partsDone;
+};
+
+struct ClassDefinition {
+  Word version;
+  const char *name;
+  Word superclass;
+  Word instanceSize;
+  Word dataOffset;  // filled in by the host; read at every call of the class's routines
+  void (*constructor)(void *);
+  void (*destructor)(void *);
+  const PropertyRecord *properties;
+  Word propertyCount;
+  const void *methods;  // the four-word table, or below 5.9 the three-word one
+  Word methodCount;
+  Word reserved[10];
+};
+
+static_assert(sizeof(PropertyRecord) == 10 * sizeof(Word));
+static_assert(sizeof(MethodTable) == kMethodCount * kMethodRecordWords * sizeof(Word));
+static_assert(sizeof(ClassDefinition) == 21 * sizeof(Word));
+
+extern ClassDefinition EncoderClassDefinition;
+extern const PropertyRecord EncoderPropertyTable[2];
+extern const MethodTable EncoderMethodTable;
 
 // The object's record: its address plus the data offset the host filled in,
 // read afresh at every call.
 inline EncoderData &EncoderDataOf(void *object) {
-  return *reinterpret_cast<EncoderData *>(static_cast<char *>(object) + EncoderClassDefinition[kDataOffsetWord]);
+  return *reinterpret_cast<EncoderData *>(static_cast<char *>(object) + EncoderClassDefinition.dataOffset);
 }
 
 }  // namespace yenc

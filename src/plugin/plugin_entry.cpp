@@ -1,6 +1,7 @@
 #include "plugin/plugin_entry.h"
 
 #include <atomic>
+#include <cstring>
 
 #include "host/file_access.h"
 #include "plugin/class_records.h"
@@ -23,11 +24,11 @@ bool ResolveHostEntries() {
   return ResolveStartupEntries();
 }
 
-std::intptr_t *NarrowMethodTable(std::size_t count, const std::intptr_t *table) {
+std::intptr_t *NarrowMethodTable(std::size_t count, const void *table) {
+  const auto *records = static_cast<const unsigned char *>(table);
   for (std::size_t record = 0; record < count && record < kMethodCount; ++record) {
-    for (std::size_t word = 0; word < kShortMethodRecordWords; ++word) {
-      shortMethodTable[record * kShortMethodRecordWords + word] = table[record * kMethodRecordWords + word];
-    }
+    std::memcpy(&shortMethodTable[record * kShortMethodRecordWords],
+                records + record * kMethodRecordWords * sizeof(Word), kShortMethodRecordWords * sizeof(Word));
   }
   return shortMethodTable;
 }
@@ -35,11 +36,10 @@ std::intptr_t *NarrowMethodTable(std::size_t count, const std::intptr_t *table) 
 void RegisterEncoderClass() {
   const auto registerClass = reinterpret_cast<PluginRegisterClassRoutine>(LookUpHostRoutine("PluginRegisterClass"));
   if (HostVersion() < kFirstFourWordMethodHost) {
-    EncoderClassDefinition[kMethodTableWord] = reinterpret_cast<std::intptr_t>(NarrowMethodTable(
-        static_cast<std::size_t>(EncoderClassDefinition[kMethodCountWord]),
-        reinterpret_cast<const std::intptr_t *>(EncoderClassDefinition[kMethodTableWord])));
+    EncoderClassDefinition.methods = NarrowMethodTable(static_cast<std::size_t>(EncoderClassDefinition.methodCount),
+                                                       EncoderClassDefinition.methods);
   }
-  if (registerClass != nullptr) registerClass(EncoderClassDefinition);
+  if (registerClass != nullptr) registerClass(reinterpret_cast<std::intptr_t *>(&EncoderClassDefinition));
 }
 
 }  // namespace yenc
@@ -52,7 +52,7 @@ YENC_PLUGIN_EXPORT void REALPluginMain(yenc::HostResolver resolver) {
   KeepResolver(resolver);
   using RegisterPluginVersionRoutine = void (*)(std::int32_t version);
   const auto registerVersion = reinterpret_cast<RegisterPluginVersionRoutine>(LookUpHostRoutine("RegisterPluginVersion"));
-  if (registerVersion != nullptr) registerVersion(static_cast<std::int32_t>(kPluginInterfaceVersion));
+  if (registerVersion != nullptr) registerVersion(kPluginInterfaceVersion);
   if (HostVersion() < kFirstSupportedHost) return;
   // Without every start-up entry no object could work; the class stays unregistered.
   if (!ResolveHostEntries()) return;

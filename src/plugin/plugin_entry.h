@@ -25,6 +25,6 @@ void RegisterEncoderClass();
 
 // The table of `count` method records in the three-word form of hosts below
 // 5.9. Static storage: it cannot fail, and it is never freed.
-std::intptr_t *NarrowMethodTable(std::size_t count, const std::intptr_t *table);
+std::intptr_t *NarrowMethodTable(std::size_t count, const void *table);
 
 }  // namespace yenc
