@@ -23,8 +23,4 @@ void ByteLoopPortable(PassOutput &out, const std::uint8_t *block, std::size_t le
   }
 }
 
-void RunByteLoop(PassOutput &out, const std::uint8_t *block, std::size_t length) {
-  ByteLoopPortable(out, block, length);
-}
-
 }  // namespace yenc

@@ -55,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
         WholeFileCase{"line_length_zero", "ab", 0, "\x8B\r\n\x8C\r\n", "9e83486d"},
         WholeFileCase{"line_length_negative", "ab", -7, "\x8B\r\n\x8C\r\n", "9e83486d"},
         WholeFileCase{"space_unescaped", "\xF6", 128, " \r\n", "86dcb8a4"}),
-    [](const auto &info) { return std::string(info.param.label); });
+    [](const auto &param) { return std::string(param.param.label); });
 
 TEST_F(PassTest, EmptySourceGivesBeginLineThenEndLineAfterOneRead) {
   OpenSource("", "empty");
@@ -89,6 +89,37 @@ TEST_F(PassTest, LargeSourceReachesSinkInChunksOfTheFlushSize) {
   EXPECT_EQ(chunks.back().rfind("=yend size=100000 crc32=", 0), 0u);
   const std::string begin = "=ybegin line=128 size=100000 name=big.bin\r\n";
   EXPECT_EQ(sink.text(), begin + ModelDataLines(source, 128) + chunks.back());
+}
+
+// The flush comes at exactly 8,192 pending bytes, before the line-break
+// test: a data line that ends at byte 8,192 has its CR LF open the next chunk.
+TEST_F(PassTest, FlushComesAtExactly8192PendingBeforeTheLineBreak) {
+  const std::string begin = "=ybegin line=8149 size=20000 name=src.bin\r\n";
+  const std::string source(20'000, 'a');
+  OpenSource(source);
+  data.LineLength = static_cast<std::int32_t>(8192 - begin.size());
+  ASSERT_EQ(data.LineLength, 8149);
+  ASSERT_TRUE(EncodeWholeFile(data, sink.sink()));
+  const auto &chunks = sink.chunks();
+  ASSERT_GE(chunks.size(), 3u);
+  EXPECT_EQ(chunks[0].size(), 8192u);
+  EXPECT_EQ(chunks[1].substr(0, 3), "\r\n\x8B");
+  EXPECT_EQ(sink.text(), begin + ModelDataLines(source, 8149) + chunks.back());
+}
+
+// An escape pair that takes the pending count from 8,191 to 8,193 is never split.
+TEST_F(PassTest, EscapePairAtTheFlushStaysInOneChunk) {
+  const std::string begin = "=ybegin line=2147483647 size=9000 name=src.bin\r\n";
+  std::string source(9000, 'a');
+  source[8191 - begin.size()] = '\x13';  // encodes as "=}"
+  OpenSource(source);
+  data.LineLength = INT32_MAX;
+  ASSERT_TRUE(EncodeWholeFile(data, sink.sink()));
+  const auto &chunks = sink.chunks();
+  ASSERT_EQ(chunks.size(), 3u);
+  EXPECT_EQ(chunks[0].size(), 8193u);
+  EXPECT_EQ(chunks[0].substr(8191), "=}");
+  EXPECT_EQ(sink.text(), begin + ModelDataLines(source, INT32_MAX) + chunks.back());
 }
 
 // The file sink overwrites the length word with the count written; the pass

@@ -23,8 +23,9 @@ k32::BOOL K32_CALL RecordingRead(k32::HANDLE file, void *buffer, k32::DWORD toRe
 ReadPlan &Reads() { return plan; }
 
 void RecordReads() {
-  real = k32::kernel32;
   plan = ReadPlan{};
+  if (k32::kernel32.ReadFile == RecordingRead) return;
+  real = k32::kernel32;
   k32::kernel32.ReadFile = RecordingRead;
 }
 

@@ -30,6 +30,7 @@ struct ReadPlan {
 };
 
 ReadPlan &Reads();
-void RecordReads();  // within a SeamOverride
+// Within a SeamOverride; called again, it starts a fresh plan.
+void RecordReads();
 
 }  // namespace yenc::test
