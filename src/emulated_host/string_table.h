@@ -1,0 +1,80 @@
+// Every string the host hands out, live until it is released once.
+//
+// A released record is kept for a while (its buffer is freed at once) so that
+// a second release of it is told apart from the release of an address the
+// host never handed out: while kept, its address cannot be reused.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "emulated_host/host_string.h"
+#include "emulated_host/problem_log.h"
+
+namespace emulated_host {
+
+class StringTable {
+ public:
+  explicit StringTable(ProblemLog &problems) : problems_(problems) {}
+  StringTable(const StringTable &) = delete;
+  StringTable &operator=(const StringTable &) = delete;
+
+  // A new string of `length` bytes, copied from `bytes` or zeroed when it is
+  // null. The text is 16-byte aligned and followed by two zero bytes, so it
+  // ends in a zero byte and, as UTF-16, in a zero unit. A string marked
+  // noUtf16 has no UTF-16 form (REALConvertString gives none for it).
+  HostString Make(const char *bytes, std::size_t length, bool noUtf16 = false);
+  HostString Make(std::string_view text, bool noUtf16 = false) { return Make(text.data(), text.size(), noUtf16); }
+
+  // Releases a string handed out and not yet released; anything else is a
+  // problem, reported in the words of `routine`. Null is ignored.
+  void Release(HostString s, std::string_view routine);
+
+  struct Contents {
+    std::string text;
+    bool noUtf16 = false;
+  };
+
+  // A copy of the text of a string given to `routine`. Null reads as empty;
+  // so does a string that is not live, which is a problem.
+  Contents Read(HostString s, std::string_view routine);
+
+  // The string as the trace names it: its text, or what it is when not live. Reports nothing.
+  std::string Describe(HostString s) const;
+  std::vector<std::string> Leftovers() const;
+
+ private:
+  struct LiveString {
+    std::unique_ptr<std::intptr_t[]> words;
+    std::unique_ptr<unsigned char[]> storage;
+    std::uint64_t serial;
+    bool noUtf16;
+  };
+  struct ReleasedString {
+    std::unique_ptr<std::intptr_t[]> words;
+    std::uint64_t serial;
+    std::string shown;
+  };
+
+  static constexpr std::size_t kReleasedKept = std::size_t{1} << 14;
+
+  // The text of a live string, its length word checked against its room.
+  std::string_view CheckedText(const LiveString &live, std::string_view routine);
+  void Retire(const void *address, ReleasedString released);
+
+  ProblemLog &problems_;
+  mutable std::mutex mutex_;
+  std::uint64_t serials_ = 0;
+  std::unordered_map<const void *, LiveString> live_;
+  std::unordered_map<const void *, ReleasedString> released_;
+  std::deque<const void *> releaseOrder_;
+};
+
+}  // namespace emulated_host
