@@ -1,0 +1,29 @@
+// What every file's encoding shares, and what it reports back.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "cli/console.h"
+#include "cli/progress_meter.h"
+#include "emulated_host/host.h"
+
+namespace yenc_cli {
+
+struct EncodingContext {
+  emulated_host::Host &host;
+  const emulated_host::RegisteredClass &yencClass;
+  std::int32_t lineLength;
+  std::optional<std::int32_t> partSize;
+  Console &console;
+  ProgressMeter &progress;
+};
+
+struct FileOutcome {
+  bool encoded = false;
+  std::int64_t parts = 0;     // blocks written
+  std::int64_t bytesIn = 0;   // source bytes encoded
+  std::int64_t bytesOut = 0;  // encoded bytes written
+};
+
+}  // namespace yenc_cli

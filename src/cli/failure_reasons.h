@@ -1,0 +1,16 @@
+// Why an operation failed, in words: the class's LastError code, the
+// destination it concerns, and where the system can tell, the system's own
+// reason, found by asking it again (the class gives nothing but the code).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace yenc_cli {
+
+// E.g. "source cannot be opened: Permission denied", or "destination cannot
+// be written (out/a.bin.yenc): Read-only file system". `destination` is empty
+// for standard output.
+std::string DescribeFailure(std::int32_t code, const std::string &source, const std::string &destination);
+
+}  // namespace yenc_cli

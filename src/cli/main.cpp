@@ -1,0 +1,23 @@
+// yenc: encodes files to yEnc text through the YEncEncoder plugin, driven as
+// the REALbasic IDE drives it. Exit status: 0 all encoded, 1 a file or the
+// plugin failed, 2 the command line is wrong.
+#include <cstdio>
+
+#include "cli/encoding_run.h"
+#include "cli/options.h"
+#include "cli/usage_text.h"
+
+int main(int argc, char **argv) {
+  using namespace yenc_cli;
+  const CommandLine line = ParseCommandLine(argc, argv);
+  if (!line.usageError.empty()) {
+    std::fprintf(stderr, "yenc: %s\nTry 'yenc --help' for more information.\n", line.usageError.c_str());
+    return 2;
+  }
+  switch (line.request) {
+    case Request::Help: std::fwrite(kUsageText.data(), 1, kUsageText.size(), stdout); return 0;
+    case Request::Version: std::fwrite(kVersionText.data(), 1, kVersionText.size(), stdout); return 0;
+    case Request::Encode: break;
+  }
+  return RunEncoding(line.options);
+}

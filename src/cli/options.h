@@ -1,0 +1,32 @@
+// What the command line asks for.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace yenc_cli {
+
+struct Options {
+  std::vector<std::string> files;
+  std::optional<std::int32_t> partSize;  // none: each file becomes one block
+  std::int32_t lineLength = 128;
+  std::string outputFolder;              // empty: the current folder
+  bool toStdout = false;
+  unsigned jobs = 0;                     // 0: one per processor
+  bool quiet = false;
+  std::string pluginPath;                // empty: YENC_PLUGIN, else next to the program
+};
+
+enum class Request { Encode, Help, Version };
+
+struct CommandLine {
+  Request request = Request::Encode;
+  Options options;
+  std::string usageError;  // not empty when the command line cannot be followed
+};
+
+CommandLine ParseCommandLine(int argc, char **argv);
+
+}  // namespace yenc_cli
