@@ -1,5 +1,5 @@
 // The number of file handles the process holds (on Linux its file
-// descriptors, on Windows all its handles), for a test to compare before and
+// descriptors, on Windows its handles of disk files), for a test to compare before and
 // after: equal counts mean nothing was left open.
 #pragma once
 

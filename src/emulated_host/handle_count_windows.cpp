@@ -8,19 +8,22 @@ namespace emulated_host {
 
 namespace {
 
-// Handle values are multiples of 4; a process that a test drives holds far
-// fewer than this many.
-constexpr std::uintptr_t kHighestHandleProbed = 1u << 16;
+// Handle values are multiples of 4, and the system gives the lowest free one,
+// so the handles of a test process lie far below this. Each probe is a call
+// to the Wine server: the range is kept small.
+constexpr std::uintptr_t kHighestHandleProbed = 1u << 12;
 
 }  // namespace
 
-// Counts the handle values that name an open object. GetProcessHandleCount
-// would do, but Wine answers it with 0 whatever is open.
+// Counts the handle values that name an open disk file. GetProcessHandleCount
+// would count every handle, but Wine answers it with 0, and the system makes
+// handles of other kinds (events, threads) for itself whenever it likes.
 std::size_t OpenHandleCount() {
   std::size_t count = 0;
   for (std::uintptr_t value = 4; value <= kHighestHandleProbed; value += 4) {
+    const auto handle = reinterpret_cast<HANDLE>(value);
     DWORD flags = 0;
-    if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) ++count;
+    if (GetHandleInformation(handle, &flags) && GetFileType(handle) == FILE_TYPE_DISK) ++count;
   }
   return count;
 }

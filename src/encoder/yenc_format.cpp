@@ -10,8 +10,10 @@ namespace yenc {
 
 namespace {
 
+// An absent name or number text has no bytes at all, and memcpy may not be
+// handed its null address even for a length of 0.
 std::int32_t CopyText(std::string_view text, char *place) {
-  std::memcpy(place, text.data(), text.size());
+  if (!text.empty()) std::memcpy(place, text.data(), text.size());
   return static_cast<std::int32_t>(text.size());
 }
 

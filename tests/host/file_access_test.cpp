@@ -1,0 +1,357 @@
+// Opening FolderItems' files, the size read and the FileSink, on the
+// emulated host and the platform's own KERNEL32 (Wine's for the Windows build).
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "host/file_access.h"
+#include "host/host_routines.h"
+#include "support/hosted_files.h"
+#include "support/kernel_fakes.h"
+
+#ifndef _WIN32
+#include "linux_kernel32/linux_kernel32.h"
+#endif
+
+namespace yenc::test {
+namespace {
+
+using emulated_host::PathAnswer;
+using ::testing::ElementsAre;
+
+// Windows 98: 4.10, the top bit set.
+constexpr k32::DWORD kWindows98Version = 0x80000000u | 10u << 8 | 4u;
+constexpr std::int32_t kUnsetResult = 12345;
+
+class FileAccessTest : public HostedFilesTest {
+ protected:
+  // Opens through the recording seam, with CreateFileW or with CreateFileA.
+  void Decide(bool wide) {
+    FakeKernel();
+    if (!wide) Kernel().version = kWindows98Version;
+    DecideWideOpen();
+    ASSERT_EQ(WideOpen() != nullptr, wide);
+    Kernel() = KernelPlan{};
+  }
+
+  k32::HANDLE Open(void *item, bool forWriting) {
+    data.LastError = kUnsetResult;
+    return OpenFolderItemFile(item, forWriting, data);
+  }
+
+  // Another open of the same file, straight through the system.
+  static k32::HANDLE OpenElsewhere(const std::string &path, k32::DWORD access, k32::DWORD share) {
+    return k32::SystemRoutines().CreateFileA(path.c_str(), access, share, nullptr, k32::kOpenExisting,
+                                             k32::kFileAttributeNormal, nullptr);
+  }
+
+  static std::string ReadAll(k32::HANDLE file) {
+    char block[256];
+    k32::DWORD count = 0;
+    std::string text;
+    while (k32::kernel32.ReadFile(file, block, sizeof block, &count, nullptr) != 0 && count > 0) {
+      text.append(block, count);
+    }
+    return text;
+  }
+};
+
+struct OpenCase {
+  const char *label;
+  bool wide;
+  bool forWriting;
+  k32::DWORD access;
+  k32::DWORD share;
+  k32::DWORD disposition;
+};
+
+class OpenArguments : public FileAccessTest, public ::testing::WithParamInterface<OpenCase> {};
+
+// A destination is created new (CREATE_NEW), never opened over an existing file.
+TEST_P(OpenArguments, AreThoseOfTheMode) {
+  const OpenCase &c = GetParam();
+  Decide(c.wide);
+  void *item = c.forWriting ? Item("new.bin") : Source("old.bin", "abc");
+  const k32::HANDLE file = Open(item, c.forWriting);
+  ASSERT_NE(file, nullptr);
+  EXPECT_NE(file, k32::InvalidHandle());
+  EXPECT_EQ(data.LastError, kResultOk);
+  const OpenCall expected{c.wide ? "CreateFileW" : "CreateFileA", PathBytes(item), c.access, c.share, c.disposition,
+                          k32::kFileAttributeNormal, true, true};
+  EXPECT_THAT(Kernel().opens, ElementsAre(expected));
+  CloseFile(file, false);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, OpenArguments,
+    ::testing::Values(
+        OpenCase{"wide_reading", true, false, k32::kGenericRead, k32::kFileShareRead, k32::kOpenExisting},
+        OpenCase{"wide_writing", true, true, k32::kGenericWrite, 0, k32::kCreateNew},
+        OpenCase{"narrow_reading", false, false, k32::kGenericRead, k32::kFileShareRead, k32::kOpenExisting},
+        OpenCase{"narrow_writing", false, true, k32::kGenericWrite, 0, k32::kCreateNew}),
+    [](const auto &param) { return std::string(param.param.label); });
+
+struct FailedOpenCase {
+  const char *label;
+  bool wide;
+  bool forWriting;
+  const char *name;
+  PathAnswer answer;
+  std::optional<std::string> existing;  // the bytes of a file already there
+  std::size_t openCalls;
+};
+
+class FailedOpens : public FileAccessTest, public ::testing::WithParamInterface<FailedOpenCase> {};
+
+// Every failure leaves none (never the invalid-handle value) and -1002; a
+// file that was there keeps its bytes, and none is created. Both path strings
+// are released either way, or the host's accounting fails the test.
+TEST_P(FailedOpens, GiveNoneAndMinus1002) {
+  const FailedOpenCase &c = GetParam();
+  Decide(c.wide);
+  if (c.existing) dir.Write(c.name, *c.existing);
+  void *item = Item(c.name, c.answer);
+  EXPECT_EQ(Open(item, c.forWriting), nullptr);
+  EXPECT_EQ(data.LastError, kResultOpenFailed);
+  EXPECT_EQ(Kernel().opens.size(), c.openCalls);
+  if (c.existing) {
+    EXPECT_EQ(ReadWholeFile(dir / c.name), *c.existing);
+  } else {
+    EXPECT_FALSE(std::filesystem::exists(dir / c.name));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, FailedOpens,
+    ::testing::Values(
+        FailedOpenCase{"missing_source", true, false, "missing.bin", PathAnswer::kPath, std::nullopt, 1},
+        FailedOpenCase{"missing_source_narrow", false, false, "missing.bin", PathAnswer::kPath, std::nullopt, 1},
+        FailedOpenCase{"destination_in_missing_folder", true, true, "no-folder/new.bin", PathAnswer::kPath,
+                       std::nullopt, 1},
+        FailedOpenCase{"destination_that_exists", true, true, "there.bin", PathAnswer::kPath,
+                       std::string("old content, longer than any new"), 1},
+        FailedOpenCase{"destination_that_exists_narrow", false, true, "there.bin", PathAnswer::kPath,
+                       std::string("old content"), 1},
+        FailedOpenCase{"source_without_path", true, false, "a.bin", PathAnswer::kNoPath, std::string("abc"), 0},
+        FailedOpenCase{"source_without_path_narrow", false, false, "a.bin", PathAnswer::kNoPath, std::string("abc"), 0},
+        FailedOpenCase{"destination_without_path", true, true, "new.bin", PathAnswer::kNoPath, std::nullopt, 0},
+        FailedOpenCase{"source_without_utf16_path", true, false, "a.bin", PathAnswer::kNoUtf16, std::string("abc"),
+                       0},
+        FailedOpenCase{"destination_without_utf16_path", true, true, "new.bin", PathAnswer::kNoUtf16, std::nullopt,
+                       0}),
+    [](const auto &param) { return std::string(param.param.label); });
+
+// CreateFileA needs no UTF-16 form of the path.
+TEST_F(FileAccessTest, PathWithoutUtf16FormOpensThroughCreateFileA) {
+  Decide(false);
+  dir.Write("a.bin", "abc");
+  const k32::HANDLE file = Open(Item("a.bin", PathAnswer::kNoUtf16), false);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(data.LastError, kResultOk);
+  EXPECT_EQ(ReadAll(file), "abc");
+  CloseFile(file, false);
+}
+
+TEST_F(FileAccessTest, NameOutsideTheAnsiCodePageOpensForReadingAndWriting) {
+  ASSERT_NE(WideOpen(), nullptr);
+  const std::string name = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x9C\x93 \xF0\x9D\x84\x9E.bin";  // "Grüße ✓ 𝄞.bin"
+  const k32::HANDLE source = Open(Source(name, "content"), false);
+  ASSERT_NE(source, nullptr);
+  EXPECT_EQ(ReadAll(source), "content");
+  CloseFile(source, false);
+
+  const std::string newName = "neu \xE2\x9C\x93 \xF0\x9D\x84\x9E.txt";
+  const k32::HANDLE destination = Open(Item(newName), true);
+  ASSERT_NE(destination, nullptr);
+  k32::DWORD written = 0;
+  ASSERT_NE(k32::kernel32.WriteFile(destination, "written", 7, &written, nullptr), 0);
+  CloseFile(destination, true);
+  EXPECT_EQ(ReadWholeFile(dir / newName), "written");
+}
+
+struct DecideCase {
+  const char *label;
+  std::optional<k32::DWORD> version;
+  bool noModule;
+  bool noCreateFileW;
+  bool wide;
+  std::size_t versionCalls, procedureCalls, freeCalls;
+};
+
+class DecideWideOpenCases : public FileAccessTest, public ::testing::WithParamInterface<DecideCase> {};
+
+// The decision, then an open that follows it; FreeLibrary drops exactly the
+// one module reference that LoadLibraryA took.
+TEST_P(DecideWideOpenCases, ChoosesTheOpenRoutine) {
+  const DecideCase &c = GetParam();
+  FakeKernel();
+  Kernel().version = c.version;
+  Kernel().noModule = c.noModule;
+  Kernel().noCreateFileW = c.noCreateFileW;
+#ifndef _WIN32
+  const std::size_t references = k32::linux_layer::ModuleReferenceCount();
+#endif
+  DecideWideOpen();
+  EXPECT_EQ(WideOpen() != nullptr, c.wide);
+  EXPECT_THAT(Kernel().libraries, ElementsAre("Kernel32.dll"));
+  EXPECT_EQ(Kernel().Calls("GetVersion"), c.versionCalls);
+  EXPECT_EQ(Kernel().Calls("GetProcAddress"), c.procedureCalls);
+  EXPECT_EQ(Kernel().Calls("FreeLibrary"), c.freeCalls);
+#ifndef _WIN32
+  EXPECT_EQ(k32::linux_layer::ModuleReferenceCount(), references);
+#endif
+
+  void *item = Source("a.bin", "abc");
+  const k32::HANDLE file = Open(item, false);
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(Kernel().opens.size(), 1u);
+  EXPECT_EQ(Kernel().opens[0].routine, c.wide ? "CreateFileW" : "CreateFileA");
+  EXPECT_EQ(Kernel().opens[0].name, PathBytes(item));
+  EXPECT_EQ(ReadAll(file), "abc");
+  CloseFile(file, false);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Systems, DecideWideOpenCases,
+    ::testing::Values(DecideCase{"nt_family", std::nullopt, false, false, true, 1, 1, 1},
+                      DecideCase{"windows_98", kWindows98Version, false, false, false, 1, 0, 1},
+                      DecideCase{"module_not_loaded", std::nullopt, true, false, false, 0, 0, 0},
+                      DecideCase{"no_create_file_w", std::nullopt, false, true, false, 1, 1, 1}),
+    [](const auto &param) { return std::string(param.param.label); });
+
+struct SizeCase {
+  const char *label;
+  std::string bytes;
+  std::optional<std::uint64_t> reported;  // what GetFileSize gives, when faked
+  std::int64_t size;
+};
+
+class SizeRead : public FileAccessTest, public ::testing::WithParamInterface<SizeCase> {};
+
+TEST_P(SizeRead, JoinsBothHalves) {
+  const SizeCase &c = GetParam();
+  FakeKernel();
+  Kernel().fileSize = c.reported;
+  const k32::HANDLE file = Open(Source("a.bin", c.bytes), false);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(ReadFileSize(file), c.size);
+  CloseFile(file, false);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, SizeRead,
+    ::testing::Values(SizeCase{"empty", "", std::nullopt, 0}, SizeCase{"small", "abcde", std::nullopt, 5},
+                      SizeCase{"high_half", "", 0x3'0000'0007u, 0x3'0000'0007},
+                      SizeCase{"low_half_top_bit", "", 0x1'8000'0000u, 0x1'8000'0000},
+                      SizeCase{"just_below_4_gib", "", 0xFFFF'FFFFu, 0xFFFF'FFFF}),
+    [](const auto &param) { return std::string(param.param.label); });
+
+struct SinkCase {
+  const char *label;
+  std::size_t failWriteAt, shortWriteAt;
+  std::intptr_t firstWritten;
+  std::uint8_t failed;
+};
+
+class FileSinkWrites : public FileAccessTest, public ::testing::WithParamInterface<SinkCase> {};
+
+// Two chunks, the first one faulty: each call leaves its count in the length
+// word, and the failure of the first stays in the record after the second.
+TEST_P(FileSinkWrites, KeepCountWrittenAndFailure) {
+  const SinkCase &c = GetParam();
+  FakeKernel();
+  Kernel().failWriteAt = c.failWriteAt;
+  Kernel().shortWriteAt = c.shortWriteAt;
+  data.DestinationFile = Open(Item("out.txt"), true);
+  ASSERT_NE(data.DestinationFile, nullptr);
+  const Sink sink = FileSink(data);
+  EXPECT_EQ(sink.context, &data);
+
+  const std::string first = "=ybegin line=128 size=3 name=a\r\n", second = "=yend size=3 crc32=00000000 \r\n";
+  const HostString buffer = BuildString(first.data(), static_cast<std::int32_t>(first.size()));
+  sink.routine(sink.context, buffer);
+  EXPECT_EQ(StringLength(buffer), c.firstWritten);
+  EXPECT_EQ(data.DestinationFailed, c.failed);
+
+  std::copy(second.begin(), second.end(), StringBytes(buffer));
+  SetStringLength(buffer, static_cast<std::intptr_t>(second.size()));
+  sink.routine(sink.context, buffer);
+  EXPECT_EQ(StringLength(buffer), static_cast<std::intptr_t>(second.size()));
+  EXPECT_EQ(data.DestinationFailed, c.failed);
+  UnlockString(buffer);
+
+  CloseJobFiles(data);
+  EXPECT_EQ(ReadWholeFile(dir / "out.txt"), first.substr(0, static_cast<std::size_t>(c.firstWritten)) + second);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, FileSinkWrites,
+    ::testing::Values(SinkCase{"whole", SIZE_MAX, SIZE_MAX, 32, 0}, SinkCase{"short", SIZE_MAX, 0, 31, 1},
+                      SinkCase{"failed", 0, SIZE_MAX, 0, 1}),
+    [](const auto &param) { return std::string(param.param.label); });
+
+// The system's share modes, with the other handle opened straight through it.
+struct HeldCase {
+  const char *label;
+  k32::DWORD access, share;
+  bool sourceOpens;
+};
+
+class SourceHeldElsewhere : public FileAccessTest, public ::testing::WithParamInterface<HeldCase> {};
+
+TEST_P(SourceHeldElsewhere, OpensOnlyAlongsideReaders) {
+  const HeldCase &c = GetParam();
+  void *item = Source("held.bin", "abc");
+  const k32::HANDLE other = OpenElsewhere(PathBytes(item), c.access, c.share);
+  ASSERT_NE(other, k32::InvalidHandle());
+  const k32::HANDLE file = Open(item, false);
+  EXPECT_EQ(file != nullptr, c.sourceOpens);
+  EXPECT_EQ(data.LastError, c.sourceOpens ? kResultOk : kResultOpenFailed);
+  if (file != nullptr) CloseFile(file, false);
+  k32::SystemRoutines().CloseHandle(other);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Holders, SourceHeldElsewhere,
+    ::testing::Values(HeldCase{"writer", k32::kGenericWrite, k32::kFileShareRead | k32::kFileShareWrite, false},
+                      HeldCase{"reader_sharing_reading", k32::kGenericRead, k32::kFileShareRead, true},
+                      HeldCase{"reader_sharing_all", k32::kGenericRead, k32::kFileShareRead | k32::kFileShareWrite,
+                               true},
+                      HeldCase{"reader_sharing_nothing", k32::kGenericRead, 0, false}),
+    [](const auto &param) { return std::string(param.param.label); });
+
+struct WhileOpenCase {
+  const char *label;
+  bool forWriting;
+  k32::DWORD access;
+  bool otherOpens;
+};
+
+class OtherOpenWhileOpen : public FileAccessTest, public ::testing::WithParamInterface<WhileOpenCase> {};
+
+// While a source is open others may read it but not write it; nobody can
+// open a destination while it is being written.
+TEST_P(OtherOpenWhileOpen, FollowsTheShareMode) {
+  const WhileOpenCase &c = GetParam();
+  void *item = c.forWriting ? Item("out.bin") : Source("in.bin", "abc");
+  const k32::HANDLE file = Open(item, c.forWriting);
+  ASSERT_NE(file, nullptr);
+  const k32::HANDLE other = OpenElsewhere(PathBytes(item), c.access, k32::kFileShareRead | k32::kFileShareWrite);
+  EXPECT_EQ(other != k32::InvalidHandle(), c.otherOpens);
+  if (other != k32::InvalidHandle()) k32::SystemRoutines().CloseHandle(other);
+  CloseFile(file, c.forWriting);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Others, OtherOpenWhileOpen,
+    ::testing::Values(WhileOpenCase{"reader_of_source", false, k32::kGenericRead, true},
+                      WhileOpenCase{"writer_of_source", false, k32::kGenericWrite, false},
+                      WhileOpenCase{"reader_of_destination", true, k32::kGenericRead, false},
+                      WhileOpenCase{"writer_of_destination", true, k32::kGenericWrite, false}),
+    [](const auto &param) { return std::string(param.param.label); });
+
+}  // namespace
+}  // namespace yenc::test
