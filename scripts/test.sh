@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# The whole test suite: the native build, then the Windows i686 build run
-# under Wine against Wine's own KERNEL32. Installs what it needs first.
+# The whole test suite: the native build; the same under AddressSanitizer and
+# UndefinedBehaviorSanitizer, the threaded test under ThreadSanitizer, the
+# emulated-host tests under valgrind, a bounded fuzzing run; then the Windows
+# i686 build run under Wine against Wine's own KERNEL32. Installs what it
+# needs first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,6 +13,27 @@ echo "== Linux x86-64"
 cmake --preset linux
 cmake --build --preset linux
 ctest --preset linux
+
+echo "== Linux x86-64 with AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake --preset linux-asan
+cmake --build --preset linux-asan
+ctest --preset linux-asan
+
+echo "== ThreadSanitizer: many encoder objects on many threads"
+cmake --preset linux-tsan
+cmake --build --preset linux-tsan --target concurrent_objects_tests
+TSAN_OPTIONS=halt_on_error=1 build/linux-tsan/bin/concurrent_objects_tests --gtest_brief=1
+
+echo "== valgrind memcheck of the tests on the emulated host"
+for program in emulated_host_tests hosted_encoder_tests hosted_host_tests plugin_tests reliability_tests \
+               concurrent_objects_tests; do
+  echo "-- $program"
+  valgrind -q --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite,indirect \
+    "build/linux/bin/$program" --gtest_brief=1
+done
+
+echo "== Fuzzing class sequences against the model"
+scripts/fuzz.sh 40
 
 echo "== Windows i686 under Wine"
 export WINEDEBUG=-all

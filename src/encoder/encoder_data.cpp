@@ -14,6 +14,7 @@ void InitialiseEncoderData(EncoderData &data) {
   data.PartCount = 0;
   data.PartsEncoded = 0;
   data.NextPartOffset = 0;
+  data.SourcePosition = 0;
   data.MultiPart = 1;
   data.DestinationFailed = 0;
 }

@@ -37,6 +37,9 @@ struct EncoderData {
   std::int64_t PartCount;
   std::int64_t PartsEncoded;
   std::int64_t NextPartOffset;
+  // Bytes read from SourceFile since it was opened: where its position
+  // stands, which a part pass compares with NextPartOffset.
+  std::int64_t SourcePosition;
   std::int32_t PartSize;
   std::uint8_t MultiPart;
   // Set when a write to DestinationFile, or its flush, failed during the job;

@@ -17,6 +17,7 @@ void StartAfresh(EncoderData &data) {
   data.PartCount = 0;
   data.PartsEncoded = 0;
   data.NextPartOffset = 0;
+  data.SourcePosition = 0;
   data.DestinationFailed = 0;
 }
 

@@ -17,7 +17,24 @@ std::int32_t ReadSource(EncoderData &data, std::uint8_t *block, std::int32_t req
   k32::DWORD count = 0;
   const bool ok = k32::kernel32.ReadFile(data.SourceFile, block, static_cast<k32::DWORD>(request), &count, nullptr) != 0;
   data.LastError = ok ? kResultOk : kResultLastReadFailed;
-  return ok ? static_cast<std::int32_t>(count) : 0;
+  if (!ok) return 0;
+  data.SourcePosition += count;
+  return static_cast<std::int32_t>(count);
+}
+
+// After a part whose reads failed or came up short, the source's position
+// stands before NextPartOffset. The bytes in between are read and dropped, so
+// that a part never carries another part's bytes under its own numbers.
+// False when such a read failed: the part cannot be read from its offset.
+bool CatchUpWithPart(EncoderData &data, std::uint8_t *block) {
+  while (data.SourcePosition < data.NextPartOffset) {
+    const auto request =
+        static_cast<std::int32_t>(std::min<std::int64_t>(kReadBlockSize, data.NextPartOffset - data.SourcePosition));
+    const std::int32_t n = ReadSource(data, block, request);
+    if (data.LastError != kResultOk) return false;
+    if (n < request) break;  // the source ends before the part: its reads will find nothing
+  }
+  return true;
 }
 
 // Ends the block: closing line break, last flush, then the trailer alone.
@@ -89,13 +106,16 @@ bool EncodeNextPart(EncoderData &data, Sink sink) {
     std::uint32_t crc = 0;
     std::int64_t bytesRead = 0;
     std::int32_t n = 0;
-    do {
-      const std::int64_t request = data.PartSize < bytesRead + kReadBlockSize ? data.PartSize - bytesRead : kReadBlockSize;
-      n = ReadSource(data, block, static_cast<std::int32_t>(request));
-      bytesRead += n;
-      if (n > 0) crc = Crc32Update(crc, block, static_cast<std::uint32_t>(n));
-      RunByteLoop(out, block, static_cast<std::size_t>(n));
-    } while (n == kReadBlockSize);
+    if (CatchUpWithPart(data, block)) {
+      do {
+        const std::int64_t request =
+            data.PartSize < bytesRead + kReadBlockSize ? data.PartSize - bytesRead : kReadBlockSize;
+        n = ReadSource(data, block, static_cast<std::int32_t>(request));
+        bytesRead += n;
+        if (n > 0) crc = Crc32Update(crc, block, static_cast<std::uint32_t>(n));
+        RunByteLoop(out, block, static_cast<std::size_t>(n));
+      } while (n == kReadBlockSize);
+    }
 
     FinishBlock(out, partLength, crc, partNumber);
     UnlockString(out.buffer);

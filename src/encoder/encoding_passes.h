@@ -22,9 +22,10 @@ std::int32_t OutputBufferSizeFor(std::intptr_t nameLength);
 // host could not make the output buffer (nothing reached the sink).
 bool EncodeWholeFile(EncoderData &data, Sink sink);
 
-// Encodes part PartsEncoded + 1, of PartSize bytes at most, then closes
-// DestinationFile when open and advances NextPartOffset by PartSize.
-// SourceFile stays open. Returns false only as EncodeWholeFile does.
+// Encodes part PartsEncoded + 1, of PartSize bytes at most, from offset
+// NextPartOffset (reading up to it first when an earlier part's reads fell
+// short), then closes DestinationFile when open and advances NextPartOffset
+// by PartSize. SourceFile stays open. Returns false only as EncodeWholeFile does.
 bool EncodeNextPart(EncoderData &data, Sink sink);
 
 }  // namespace yenc

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <ostream>
 #include <string>
 
 #include "encoder/encoding_passes.h"
@@ -28,6 +29,9 @@ struct WholeFileCase {
   std::string dataLines;
   std::string crcText;
 };
+
+// By its label: GoogleTest would otherwise print the bytes of the struct, padding included.
+void PrintTo(const WholeFileCase &c, std::ostream *out) { *out << c.label; }
 
 class WholeFileExamples : public PassTest, public ::testing::WithParamInterface<WholeFileCase> {};
 

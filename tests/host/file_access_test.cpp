@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "host/file_access.h"
@@ -329,6 +330,9 @@ struct WhileOpenCase {
   k32::DWORD access;
   bool otherOpens;
 };
+
+// By its label: GoogleTest would otherwise print the bytes of the struct, padding included.
+void PrintTo(const WhileOpenCase &c, std::ostream *out) { *out << c.label; }
 
 class OtherOpenWhileOpen : public FileAccessTest, public ::testing::WithParamInterface<WhileOpenCase> {};
 

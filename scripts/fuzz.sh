@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Builds the class-sequence fuzzer with clang and runs it for the given number
+# of seconds (default 60) on the corpus kept in fuzz/class_sequences/corpus.
+# New inputs it finds go to a temporary folder, not into the repository; an
+# input that makes the plugin and the model differ is kept in build/fuzz.
+#
+# The whole build gets coverage and the sanitizers, so the fuzzer is guided by
+# the library's code and checks it; only the fuzzer itself links libFuzzer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds="${1:-60}"
+build=build/fuzz
+
+instrument="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DYENC_BUILD_FUZZERS=ON \
+  "-DCMAKE_C_FLAGS=$instrument" "-DCMAKE_CXX_FLAGS=$instrument" \
+  "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined"
+cmake --build "$build" --target yenc_class_sequences_fuzzer
+
+work="$(mktemp -d /tmp/yenc-fuzz.XXXXXX)"
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/found" "$work/files"
+# The inputs' files go to a folder of their own, removed afterwards.
+TMPDIR="$work/files" "$build/bin/yenc_class_sequences_fuzzer" \
+  -max_total_time="$seconds" -timeout=30 -print_final_stats=1 -artifact_prefix="$build/" \
+  "$work/found" fuzz/class_sequences/corpus

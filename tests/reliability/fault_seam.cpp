@@ -1,0 +1,168 @@
+#include "reliability/fault_seam.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+namespace yenc::test {
+
+namespace {
+
+struct Plan {
+  k32::Routines real{};
+  k32::CreateFileWRoutine realWide = nullptr;
+  std::vector<SeamCall> calls;
+  std::map<k32::HANDLE, Role> roles;
+  std::size_t at = SIZE_MAX;
+  Fault fault = Fault::kFail;
+  k32::DWORD shortBytes = 0;
+};
+
+Plan plan;
+
+Role RoleOf(k32::HANDLE file) {
+  const auto found = plan.roles.find(file);
+  return found != plan.roles.end() ? found->second : Role::kSource;
+}
+
+// Logs the call and tells whether it is the one to meet the fault.
+bool Strikes(Routine routine, Role role) {
+  plan.calls.push_back({routine, role, 0});
+  return plan.calls.size() - 1 == plan.at;
+}
+
+Role OpenRole(k32::DWORD access) { return (access & k32::kGenericWrite) != 0 ? Role::kDestination : Role::kSource; }
+
+// Meets the fault of an open: true when the open is to fail without being made.
+template <typename Char>
+bool OpenFails(Role role, const Char *name) {
+  if (!Strikes(Routine::kCreateFile, role)) return false;
+  if (plan.fault != Fault::kAppears) return true;
+  std::ofstream(std::filesystem::path(name), std::ios::binary) << kIntruderText;
+  return false;
+}
+
+k32::HANDLE Opened(k32::HANDLE file, Role role) {
+  if (file != k32::InvalidHandle()) plan.roles[file] = role;
+  return file;
+}
+
+k32::HANDLE K32_CALL FaultyCreateFileW(const k32::WideChar *name, k32::DWORD access, k32::DWORD share,
+                                       k32::SecurityAttributes *security, k32::DWORD disposition,
+                                       k32::DWORD flags, k32::HANDLE templateFile) {
+  const Role role = OpenRole(access);
+  if (OpenFails(role, name)) return k32::InvalidHandle();
+  return Opened(plan.realWide(name, access, share, security, disposition, flags, templateFile), role);
+}
+
+k32::HANDLE K32_CALL FaultyCreateFileA(const char *name, k32::DWORD access, k32::DWORD share,
+                                       k32::SecurityAttributes *security, k32::DWORD disposition,
+                                       k32::DWORD flags, k32::HANDLE templateFile) {
+  const Role role = OpenRole(access);
+  if (OpenFails(role, name)) return k32::InvalidHandle();
+  return Opened(plan.real.CreateFileA(name, access, share, security, disposition, flags, templateFile), role);
+}
+
+k32::BOOL K32_CALL FaultyReadFile(k32::HANDLE file, void *buffer, k32::DWORD toRead, k32::DWORD *read,
+                                  k32::Overlapped *overlapped) {
+  const bool strikes = Strikes(Routine::kReadFile, RoleOf(file));
+  SeamCall &call = plan.calls.back();
+  if (strikes && plan.fault == Fault::kFail) {
+    *read = 0;
+    return 0;
+  }
+  const k32::DWORD request = strikes ? std::min(toRead, plan.shortBytes) : toRead;
+  const k32::BOOL ok = plan.real.ReadFile(file, buffer, request, read, overlapped);
+  call.bytes = *read;
+  return ok;
+}
+
+k32::BOOL K32_CALL FaultyWriteFile(k32::HANDLE file, const void *buffer, k32::DWORD toWrite, k32::DWORD *written,
+                                   k32::Overlapped *overlapped) {
+  const bool strikes = Strikes(Routine::kWriteFile, RoleOf(file));
+  SeamCall &call = plan.calls.back();
+  if (strikes && plan.fault == Fault::kFail) {
+    *written = 0;
+    return 0;
+  }
+  const k32::DWORD request = strikes ? std::min(toWrite, plan.shortBytes) : toWrite;
+  const k32::BOOL ok = plan.real.WriteFile(file, buffer, request, written, overlapped);
+  call.bytes = *written;
+  return ok;
+}
+
+k32::BOOL K32_CALL FaultyFlushFileBuffers(k32::HANDLE file) {
+  if (Strikes(Routine::kFlushFileBuffers, RoleOf(file))) return 0;
+  return plan.real.FlushFileBuffers(file);
+}
+
+// A close that fails still gives the handle up, as a failed close(2) does:
+// what is tested is the caller's answer to the failure, not a lost handle.
+k32::BOOL K32_CALL FaultyCloseHandle(k32::HANDLE object) {
+  const bool strikes = Strikes(Routine::kCloseHandle, RoleOf(object));
+  plan.roles.erase(object);
+  const k32::BOOL ok = plan.real.CloseHandle(object);
+  return strikes ? 0 : ok;
+}
+
+// A failed GetFileSize gives INVALID_FILE_SIZE and leaves the high half alone.
+k32::DWORD K32_CALL FaultyGetFileSize(k32::HANDLE file, k32::DWORD *sizeHigh) {
+  if (Strikes(Routine::kGetFileSize, RoleOf(file))) return k32::kInvalidFileSize;
+  return plan.real.GetFileSize(file, sizeHigh);
+}
+
+// CreateFileW is reached through the address GetProcAddress gives at start-up.
+k32::FARPROC K32_CALL WrappingGetProcAddress(k32::HMODULE module, const char *name) {
+  const k32::FARPROC found = plan.real.GetProcAddress(module, name);
+  if (found == nullptr || reinterpret_cast<std::uintptr_t>(name) <= 0xFFFF || std::strcmp(name, "CreateFileW") != 0) {
+    return found;
+  }
+  plan.realWide = reinterpret_cast<k32::CreateFileWRoutine>(reinterpret_cast<void (*)()>(found));
+  return reinterpret_cast<k32::FARPROC>(reinterpret_cast<void (*)()>(&FaultyCreateFileW));
+}
+
+}  // namespace
+
+const char *RoutineName(Routine routine) {
+  switch (routine) {
+    case Routine::kCreateFile: return "CreateFile";
+    case Routine::kReadFile: return "ReadFile";
+    case Routine::kWriteFile: return "WriteFile";
+    case Routine::kFlushFileBuffers: return "FlushFileBuffers";
+    case Routine::kCloseHandle: return "CloseHandle";
+    case Routine::kGetFileSize: return "GetFileSize";
+  }
+  return "?";
+}
+
+FaultSeam::FaultSeam() : saved_(k32::kernel32) {
+  plan = Plan{};
+  plan.real = saved_;
+  k32::kernel32.CreateFileA = FaultyCreateFileA;
+  k32::kernel32.ReadFile = FaultyReadFile;
+  k32::kernel32.WriteFile = FaultyWriteFile;
+  k32::kernel32.FlushFileBuffers = FaultyFlushFileBuffers;
+  k32::kernel32.CloseHandle = FaultyCloseHandle;
+  k32::kernel32.GetFileSize = FaultyGetFileSize;
+  k32::kernel32.GetProcAddress = WrappingGetProcAddress;
+}
+
+// Start-up keeps the wrapped CreateFileW; a later start-up on the plain
+// table drops it. Until then it passes every call through.
+FaultSeam::~FaultSeam() {
+  k32::kernel32 = saved_;
+  plan.at = SIZE_MAX;
+}
+
+void FaultSeam::Arm(std::size_t at, Fault fault, k32::DWORD shortBytes) {
+  plan.calls.clear();
+  plan.at = at;
+  plan.fault = fault;
+  plan.shortBytes = shortBytes;
+}
+
+const std::vector<SeamCall> &FaultSeam::Calls() const { return plan.calls; }
+
+}  // namespace yenc::test
