@@ -57,8 +57,9 @@ using CreateFileARoutine = HANDLE(K32_CALL *)(const char *name, DWORD access, DW
                                               SecurityAttributes *security, DWORD disposition,
                                               DWORD flags, HANDLE templateFile);
 
+// CreateFileW is not in the table: the library finds it at run time through
+// GetProcAddress, so the DLL does not import it (Windows 95, 98 and Me lack it).
 struct Routines {
-  CreateFileWRoutine CreateFileW;
   CreateFileARoutine CreateFileA;
   BOOL(K32_CALL *ReadFile)(HANDLE file, void *buffer, DWORD toRead, DWORD *read, Overlapped *overlapped);
   BOOL(K32_CALL *WriteFile)(HANDLE file, const void *buffer, DWORD toWrite, DWORD *written,

@@ -6,7 +6,7 @@ namespace k32 {
 namespace {
 
 constexpr Routines kSystem{
-    linux_layer::CreateFileW,      linux_layer::CreateFileA, linux_layer::ReadFile,
+    linux_layer::CreateFileA,      linux_layer::ReadFile,
     linux_layer::WriteFile,        linux_layer::FlushFileBuffers, linux_layer::CloseHandle,
     linux_layer::GetFileSize,      linux_layer::LoadLibraryA, linux_layer::GetVersion,
     linux_layer::GetProcAddress,   linux_layer::FreeLibrary,

@@ -7,10 +7,6 @@ namespace {
 // The system routines are imported, and an import's address is known only
 // once the DLL is loaded. These forwarders have fixed addresses, so the table
 // is constant data: nothing runs at load time.
-HANDLE WINAPI CallCreateFileW(const WideChar *name, DWORD access, DWORD share, SecurityAttributes *security,
-                              DWORD disposition, DWORD flags, HANDLE templateFile) {
-  return ::CreateFileW(name, access, share, security, disposition, flags, templateFile);
-}
 HANDLE WINAPI CallCreateFileA(const char *name, DWORD access, DWORD share, SecurityAttributes *security,
                               DWORD disposition, DWORD flags, HANDLE templateFile) {
   return ::CreateFileA(name, access, share, security, disposition, flags, templateFile);
@@ -30,7 +26,7 @@ FARPROC WINAPI CallGetProcAddress(HMODULE module, const char *name) { return ::G
 BOOL WINAPI CallFreeLibrary(HMODULE module) { return ::FreeLibrary(module); }
 
 constexpr Routines kSystem{
-    CallCreateFileW, CallCreateFileA,  CallReadFile,   CallWriteFile,      CallFlushFileBuffers, CallCloseHandle,
+    CallCreateFileA,  CallReadFile,   CallWriteFile,      CallFlushFileBuffers, CallCloseHandle,
     CallGetFileSize, CallLoadLibraryA, CallGetVersion, CallGetProcAddress, CallFreeLibrary,
 };
 

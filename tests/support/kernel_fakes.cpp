@@ -137,8 +137,7 @@ void FakeKernel() {
   plan = KernelPlan{};
   if (k32::kernel32.WriteFile == FakeWriteFile) return;
   wrapped = k32::kernel32;
-  systemWide = wrapped.CreateFileW;
-  k32::kernel32 = k32::Routines{FakeCreateFileW, FakeCreateFileA,    FakeReadFile,   FakeWriteFile,
+  k32::kernel32 = k32::Routines{FakeCreateFileA,    FakeReadFile,   FakeWriteFile,
                                 FakeFlushFileBuffers, FakeCloseHandle, FakeGetFileSize, FakeLoadLibraryA,
                                 FakeGetVersion, FakeGetProcAddress, FakeFreeLibrary};
 }
