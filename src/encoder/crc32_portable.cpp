@@ -27,8 +27,4 @@ std::uint32_t Crc32UpdatePortable(std::uint32_t running, const void *data, std::
   return ~r;
 }
 
-std::uint32_t Crc32Update(std::uint32_t running, const void *data, std::uint32_t length) {
-  return Crc32UpdatePortable(running, data, length);
-}
-
 }  // namespace yenc

@@ -1,0 +1,156 @@
+// Throughput of every kernel variant this processor supports, beside memcpy
+// of the same buffer, whose size in MiB is the one argument (default 1: in
+// the caches; 64 and more: in memory). Prints one line per measurement:
+//   <work>,<variant>,<data>,<MB/s>
+// where work is memcpy, crc32, byte_loop (encoding alone) or pass (what a
+// pass does with each 8,192-byte read: Crc32Update, then the byte loop, into
+// a sink that discards), with LineLength 128. MB/s counts source bytes.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "encoder/byte_loop_kernels.h"
+#include "encoder/crc32_kernels.h"
+#include "encoder/encoding_passes.h"
+
+namespace yenc {
+namespace {
+
+constexpr double kSecondsPerRound = 0.05;
+constexpr int kRounds = 10;
+
+struct Data {
+  const char *name;
+  std::vector<std::uint8_t> bytes;
+};
+
+// xorshift32 from 1, so that peers run from a script can make the same bytes:
+// random takes each state's low byte, escapes the escaped source byte that
+// the state picks modulo 6.
+std::vector<Data> MakeData(std::size_t size) {
+  constexpr std::uint8_t kEscapedSources[] = {0xD6, 0xDF, 0xE0, 0xE3, 0x04, 0x13};
+  std::vector<std::uint8_t> any(size), escapes(size);
+  std::uint32_t state = 1;
+  for (std::size_t i = 0; i < size; ++i) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    any[i] = static_cast<std::uint8_t>(state);
+    escapes[i] = kEscapedSources[state % 6];
+  }
+  return {{"random", any}, {"zeros", std::vector<std::uint8_t>(size)}, {"escapes", escapes}};
+}
+
+// A measurement: one pass of `work` over the buffer, repeated for a while in
+// each of several rounds; the best round counts. Rounds of all measurements
+// are interleaved, so that a slow moment of a shared machine does not fall on
+// one measurement alone.
+struct Measurement {
+  std::string work, variant, data;
+  std::function<void()> run;
+  double best = 0;
+};
+
+void RunRounds(std::vector<Measurement> &measurements, std::size_t size) {
+  using Clock = std::chrono::steady_clock;
+  for (int round = 0; round < kRounds; ++round) {
+    for (Measurement &m : measurements) {
+      std::size_t passes = 0;
+      const Clock::time_point start = Clock::now();
+      double seconds = 0;
+      do {
+        m.run();
+        ++passes;
+        seconds = std::chrono::duration<double>(Clock::now() - start).count();
+      } while (seconds < kSecondsPerRound);
+      m.best = std::max(m.best, static_cast<double>(passes * size) / seconds / 1e6);
+    }
+  }
+}
+
+void Discard(void *, HostString) {}
+
+// An output buffer as the passes make one: the text one byte after word 2.
+struct Output {
+  std::vector<char> storage = std::vector<char>(kOutputBufferSize + 1);
+  std::intptr_t words[4] = {};
+  std::int32_t lineLength = 128;
+  PassOutput out{};
+
+  Output(const Output &) = delete;
+  Output &operator=(const Output &) = delete;
+  Output() {
+    words[1] = reinterpret_cast<std::intptr_t>(storage.data());
+    out = PassOutput{reinterpret_cast<HostString>(words), storage.data() + 1, 0, 0, Sink{&Discard, nullptr},
+                     &lineLength};
+  }
+};
+
+volatile std::uint32_t gSink;
+
+void Run(std::size_t size) {
+  const std::vector<Data> all = MakeData(size);
+  std::vector<std::uint8_t> copy(size);
+  std::vector<std::unique_ptr<Output>> outputs;
+  std::vector<Measurement> measurements;
+  for (const Data &data : all) {
+    measurements.push_back({"memcpy", "libc", data.name, [&] {
+                              std::memcpy(copy.data(), data.bytes.data(), size);
+                              gSink = copy[size / 2];
+                            }});
+  }
+  for (const Crc32Kernel &crc : AvailableCrc32s()) {
+    const Data &data = all.front();
+    measurements.push_back({"crc32", std::string(crc.name), data.name, [&] {
+                              std::uint32_t value = 0;
+                              for (std::size_t at = 0; at < size; at += kReadBlockSize) {
+                                value = crc.routine(value, data.bytes.data() + at, kReadBlockSize);
+                              }
+                              gSink = value;
+                            }});
+  }
+  const Crc32Routine bestCrc = AvailableCrc32s().front().routine;
+  for (const ByteLoopKernel &loop : AvailableByteLoops()) {
+    for (const Data &data : all) {
+      PassOutput &out = outputs.emplace_back(std::make_unique<Output>())->out;
+      measurements.push_back({"byte_loop", std::string(loop.name), data.name, [&] {
+                                for (std::size_t at = 0; at < size; at += kReadBlockSize) {
+                                  loop.routine(out, data.bytes.data() + at, kReadBlockSize);
+                                }
+                              }});
+      measurements.push_back({"pass", std::string(loop.name), data.name, [&] {
+                                std::uint32_t value = 0;
+                                for (std::size_t at = 0; at < size; at += kReadBlockSize) {
+                                  value = bestCrc(value, data.bytes.data() + at, kReadBlockSize);
+                                  loop.routine(out, data.bytes.data() + at, kReadBlockSize);
+                                }
+                                gSink = value;
+                              }});
+    }
+  }
+  RunRounds(measurements, size);
+  for (const Measurement &m : measurements) {
+    std::printf("%s,%s,%s,%.0f\n", m.work.c_str(), m.variant.c_str(), m.data.c_str(), m.best);
+  }
+}
+
+}  // namespace
+}  // namespace yenc
+
+int main(int argc, char **argv) {
+  const long mebibytes = argc > 1 ? std::atol(argv[1]) : 1;
+  if (mebibytes < 1) {
+    std::fprintf(stderr, "usage: yenc_kernel_bench [buffer size in MiB, at least 1]\n");
+    return 2;
+  }
+  yenc::Run(static_cast<std::size_t>(mebibytes) << 20);
+  return 0;
+}

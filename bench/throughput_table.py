@@ -1,0 +1,36 @@
+"""Reads the lines of yenc_kernel_bench and peer_sabyenc.py on standard input
+(work,variant,data,MB/s) and prints the throughputs with their ratios to
+memcpy of the same data and, for the passes, to sabyenc."""
+
+import sys
+
+DATA = ("random", "zeros", "escapes")
+
+
+def main():
+    rates = {}
+    for line in sys.stdin:
+        work, variant, data, rate = line.strip().split(",")
+        rates.setdefault((work, variant), {})[data] = float(rate)
+    memcpy = rates[("memcpy", "libc")]
+    peer = rates.get(("sabyenc", "encode"), {})
+
+    def cells(values):
+        return "".join(f"{values[d]:>9.0f}" if d in values else f"{'-':>9}" for d in DATA)
+
+    def ratios(values, to):
+        return "".join(f"{values[d] / to[d]:>9.2f}" if d in values and d in to else f"{'-':>9}" for d in DATA)
+
+    header = "".join(f"{d:>9}" for d in DATA)
+    width = len(header)
+    print(f"{'':<20}{'MB/s of source bytes':>{width}}   {'ratio to memcpy':>{width}}   {'ratio to sabyenc':>{width}}")
+    print(f"{'work':<10}{'variant':<10}{header}   {header}   {header}")
+    for (work, variant), values in rates.items():
+        row = f"{work:<10}{variant:<10}{cells(values)}   {ratios(values, memcpy)}"
+        if work == "pass" and peer:
+            row += f"   {ratios(values, peer)}"
+        print(row)
+
+
+if __name__ == "__main__":
+    main()

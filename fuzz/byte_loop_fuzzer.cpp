@@ -1,0 +1,88 @@
+// Every byte loop and CRC variant this processor supports against the
+// portable references, on the fuzzer's input. Deviations are not tolerated.
+//
+// Input: a line length selector, two bytes of control-line length, a count of
+// read splits and their places, a count of LineLength changes made by the
+// sink and their selectors, four bytes of running CRC, then the data.
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "byte_loop_transcript.h"
+#include "encoder/byte_loop_kernels.h"
+#include "encoder/crc32.h"
+#include "encoder/crc32_kernels.h"
+
+namespace {
+
+struct Input {
+  const std::uint8_t *at;
+  std::size_t left;
+
+  std::uint8_t Byte() {
+    if (left == 0) return 0;
+    --left;
+    return *at++;
+  }
+};
+
+std::int32_t LineLength(std::uint8_t selector) {
+  constexpr std::int32_t kSpecial[] = {0, -1, INT32_MIN, INT32_MAX, 127, 128, 129, 997, 16, 31, 32, 33, 63, 64, 65, 200};
+  return selector < 0xF0 ? 1 + selector : kSpecial[selector - 0xF0];
+}
+
+[[noreturn]] void Deviation(const char *what, std::string_view variant, const std::string &detail) {
+  std::fprintf(stderr, "%s %.*s deviates from the reference: %s\n", what, static_cast<int>(variant.size()),
+               variant.data(), detail.c_str());
+  std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+  using namespace yenc;
+  Input input{data, size};
+  test::LoopScenario scenario;
+  scenario.lineLength = LineLength(input.Byte());
+  scenario.startPending = static_cast<std::int32_t>((input.Byte() | input.Byte() << 8) % 12001);
+  std::vector<std::size_t> splits(input.Byte() % 8);
+  for (auto &split : splits) split = static_cast<std::size_t>(input.Byte() | input.Byte() << 8);
+  scenario.lineLengthAtFlush.resize(input.Byte() % 4);
+  for (auto &lineLength : scenario.lineLengthAtFlush) lineLength = LineLength(input.Byte());
+  std::uint32_t running = 0;
+  for (int i = 0; i < 4; ++i) running = running << 8 | input.Byte();
+
+  // Exactly sized copies, so that a read or write past either end is caught.
+  const std::vector<std::uint8_t> source(input.at, input.at + input.left);
+  std::size_t placed = 0;
+  for (const std::size_t split : splits) {
+    const std::size_t read = std::min(split, source.size() - placed);
+    scenario.reads.push_back(read);
+    placed += read;
+  }
+  scenario.reads.push_back(source.size() - placed);
+
+  std::vector<char> text(test::OutputRoom(scenario.startPending));
+  const test::Transcript expected = test::RunScenario(&ByteLoopPortable, source.data(), scenario, text.data());
+  for (const ByteLoopKernel &kernel : AvailableByteLoops()) {
+    const std::string difference =
+        test::FirstDifference(expected, test::RunScenario(kernel.routine, source.data(), scenario, text.data()));
+    if (!difference.empty()) Deviation("byte loop", kernel.name, difference);
+  }
+
+  const auto length = static_cast<std::uint32_t>(source.size());
+  const std::uint32_t split = splits.empty() ? 0 : static_cast<std::uint32_t>(splits.front() % (length + 1));
+  const std::uint32_t expectedCrc = Crc32UpdatePortable(running, source.data(), length);
+  for (const Crc32Kernel &kernel : AvailableCrc32s()) {
+    const std::uint32_t whole = kernel.routine(running, source.data(), length);
+    const std::uint32_t joined =
+        kernel.routine(kernel.routine(running, source.data(), split), source.data() + split, length - split);
+    if (whole != expectedCrc || joined != expectedCrc) Deviation("CRC-32", kernel.name, "a different value");
+  }
+  return 0;
+}

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Throughput of the kernels beside their limits, measured in one run: memcpy
+# of the same buffer (1 MiB, in the caches; 64 MiB, in memory), and Debian's
+# python3-sabyenc encoding the same data in 768,000-byte pieces. Builds the
+# benchmark in Release first. Prints the machine, then tables of MB/s and of
+# the ratios.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=build/bench
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DYENC_BUILD_BENCHMARKS=ON -DYENC_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" --target yenc_kernel_bench >/dev/null
+
+# The peer is a module of Debian's own interpreter.
+python=/usr/bin/python3
+if ! "$python" -c 'import sabyenc3' 2>/dev/null; then
+  apt-get install -y python3-sabyenc >/dev/null
+fi
+
+echo "== Machine"
+echo "$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //'), $(nproc) CPUs, $(uname -sr)"
+echo "compiler: $(c++ --version | head -1); sabyenc $("$python" -c 'import sabyenc3; print(sabyenc3.__version__, sabyenc3.simd)')"
+echo
+
+peer=$("$python" bench/peer_sabyenc.py)
+for mebibytes in 1 64; do
+  echo "== Byte loop and CRC over a $mebibytes MiB buffer (8,192-byte reads, LineLength 128, a sink that discards)"
+  { "$build/bin/yenc_kernel_bench" "$mebibytes"; echo "$peer"; } | "$python" bench/throughput_table.py
+  echo
+done
+
+echo "== Whole files"
+# EncodeToFile of a 1 GiB file in the page cache through the loaded plugin,
+# against copying it with 8,192-byte reads and writes; peak resident memory of
+# the command-line program encoding it as one block and as parts.
+echo "(not measured yet)"

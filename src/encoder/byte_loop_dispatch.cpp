@@ -1,0 +1,75 @@
+// RunByteLoop runs the best variant for this processor, chosen on its first
+// call (see kernel_choice.h for YENC_FORCE_KERNEL).
+
+#include <atomic>
+#include <cstdlib>
+
+#include "encoder/byte_loop.h"
+#include "encoder/byte_loop_kernels.h"
+#include "encoder/x86/x86_kernels.h"
+
+namespace yenc {
+
+namespace {
+
+using EncodeVectorsRoutine = std::size_t (*)(PassOutput &out, const std::uint8_t *block, std::size_t length);
+
+// A vector kernel encodes up to the byte after which a flush is due; the
+// portable loop takes that byte (its text, the flush, the line break), and
+// the kernel goes on.
+template <EncodeVectorsRoutine EncodeVectors>
+void WithPortableFlush(PassOutput &out, const std::uint8_t *block, std::size_t length) {
+  while (true) {
+    const std::size_t encoded = EncodeVectors(out, block, length);
+    if (encoded == length) return;
+    ByteLoopPortable(out, block + encoded, 1);
+    block += encoded + 1;
+    length -= encoded + 1;
+  }
+}
+
+#if YENC_X86
+bool HasSse2() { return x86::DetectFeatures().sse2; }
+bool HasAvx2() {
+  const x86::Features features = x86::DetectFeatures();
+  return features.avx2 && features.popcnt;
+}
+#endif
+
+constexpr ByteLoopKernel kByteLoopKernels[] = {
+#if YENC_X86
+    {"avx2", &WithPortableFlush<&x86::EncodeVectorsAvx2>, &HasAvx2},
+    {"sse2", &WithPortableFlush<&x86::EncodeVectorsSse2>, &HasSse2},
+#endif
+    {"portable", &ByteLoopPortable, &AlwaysSupported},
+};
+
+void ChooseByteLoop(PassOutput &out, const std::uint8_t *block, std::size_t length);
+
+// Several objects may encode on several threads; every one of them may choose.
+std::atomic<ByteLoopRoutine> gByteLoop{&ChooseByteLoop};
+
+void ChooseByteLoop(PassOutput &out, const std::uint8_t *block, std::size_t length) {
+  const ByteLoopRoutine routine = PickKernel(AvailableByteLoops(), std::getenv(kForceKernelVariable)).routine;
+  gByteLoop.store(routine, std::memory_order_relaxed);
+  routine(out, block, length);
+}
+
+constinit SupportedKernels<ByteLoopRoutine, std::size(kByteLoopKernels)> supportedByteLoops;
+
+}  // namespace
+
+std::span<const ByteLoopKernel> AvailableByteLoops() { return supportedByteLoops.Of(kByteLoopKernels); }
+
+bool ForceByteLoop(std::string_view name) {
+  const ByteLoopKernel *kernel = FindKernel(AvailableByteLoops(), name);
+  if (kernel == nullptr) return false;
+  gByteLoop.store(kernel->routine, std::memory_order_relaxed);
+  return true;
+}
+
+void RunByteLoop(PassOutput &out, const std::uint8_t *block, std::size_t length) {
+  gByteLoop.load(std::memory_order_relaxed)(out, block, length);
+}
+
+}  // namespace yenc

@@ -1,0 +1,57 @@
+// Crc32Update runs the best variant for this processor, chosen on its first
+// call (see kernel_choice.h for YENC_FORCE_KERNEL).
+
+#include <atomic>
+#include <cstdlib>
+
+#include "encoder/crc32.h"
+#include "encoder/crc32_kernels.h"
+#include "encoder/x86/x86_kernels.h"
+
+namespace yenc {
+
+namespace {
+
+#if YENC_X86
+bool HasPclmul() { return x86::DetectFeatures().pclmul; }
+bool HasVpclmul() { return x86::DetectFeatures().vpclmul; }
+#endif
+
+constexpr Crc32Kernel kCrc32Kernels[] = {
+#if YENC_X86
+    {"vpclmul", &x86::Crc32UpdateVpclmul, &HasVpclmul},
+    {"pclmul", &x86::Crc32UpdatePclmul, &HasPclmul},
+#endif
+    {"slice8", &Crc32UpdateSlice8, &AlwaysSupported},
+    {"portable", &Crc32UpdatePortable, &AlwaysSupported},
+};
+
+std::uint32_t ChooseCrc32(std::uint32_t running, const void *data, std::uint32_t length);
+
+// Several objects may encode on several threads; every one of them may choose.
+std::atomic<Crc32Routine> gCrc32{&ChooseCrc32};
+
+std::uint32_t ChooseCrc32(std::uint32_t running, const void *data, std::uint32_t length) {
+  const Crc32Routine routine = PickKernel(AvailableCrc32s(), std::getenv(kForceKernelVariable)).routine;
+  gCrc32.store(routine, std::memory_order_relaxed);
+  return routine(running, data, length);
+}
+
+constinit SupportedKernels<Crc32Routine, std::size(kCrc32Kernels)> supportedCrc32s;
+
+}  // namespace
+
+std::span<const Crc32Kernel> AvailableCrc32s() { return supportedCrc32s.Of(kCrc32Kernels); }
+
+bool ForceCrc32(std::string_view name) {
+  const Crc32Kernel *kernel = FindKernel(AvailableCrc32s(), name);
+  if (kernel == nullptr) return false;
+  gCrc32.store(kernel->routine, std::memory_order_relaxed);
+  return true;
+}
+
+std::uint32_t Crc32Update(std::uint32_t running, const void *data, std::uint32_t length) {
+  return gCrc32.load(std::memory_order_relaxed)(running, data, length);
+}
+
+}  // namespace yenc

@@ -1,0 +1,91 @@
+// Run-time choice among the variants of a routine (the byte loop, the CRC).
+//
+// Each family lists its variants best first; the portable reference is last
+// and always supported. A family's routine pointer starts at a routine that
+// chooses on the first call and overwrites the pointer, so nothing runs at
+// load time.
+//
+// The environment variable YENC_FORCE_KERNEL, read when a family chooses,
+// forces variants by name: a comma-separated list such as "sse2" or
+// "avx2,slice8", or "portable" for the references of every family. Each
+// family takes the best of its variants that is named there and that the
+// processor supports, and its best one when none is. This lets whole test
+// programs, and the plugin loaded from its file, run once per variant.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <span>
+#include <string_view>
+
+namespace yenc {
+
+inline constexpr const char *kForceKernelVariable = "YENC_FORCE_KERNEL";
+
+template <typename Routine>
+struct Kernel {
+  std::string_view name;
+  Routine routine;
+  // Whether this processor, and its operating system, can run the routine.
+  bool (*supported)();
+};
+
+// Whether `name` is one of the comma-separated names in `list`.
+bool NameListed(std::string_view list, std::string_view name);
+
+// The first of `available` (best first, never empty) named in `forced`, or
+// the first of all when `forced` is absent or names none of them.
+template <typename Routine>
+const Kernel<Routine> &PickKernel(std::span<const Kernel<Routine>> available, const char *forced) {
+  if (forced != nullptr) {
+    for (const auto &kernel : available) {
+      if (NameListed(forced, kernel.name)) return kernel;
+    }
+  }
+  return available.front();
+}
+
+// The kernels of a family's list that this processor supports, in their
+// order, found on first use. Constant-initialised, with a once-flag of its
+// own: a guarded static would pull a thread library into the DLL, and the
+// library takes no lock. A thread that finds another filling the list waits
+// the few microseconds that takes.
+template <typename Routine, std::size_t N>
+class SupportedKernels {
+ public:
+  std::span<const Kernel<Routine>> Of(const Kernel<Routine> (&all)[N]) {
+    if (state_.load(std::memory_order_acquire) != kReady) {
+      int expected = kEmpty;
+      if (state_.compare_exchange_strong(expected, kFilling, std::memory_order_acquire)) {
+        for (const auto &kernel : all) {
+          if (kernel.supported()) kernels_[count_++] = kernel;
+        }
+        state_.store(kReady, std::memory_order_release);
+      } else {
+        while (state_.load(std::memory_order_acquire) != kReady) {
+        }
+      }
+    }
+    return {kernels_.data(), count_};
+  }
+
+ private:
+  static constexpr int kEmpty = 0, kFilling = 1, kReady = 2;
+  std::atomic<int> state_{kEmpty};
+  std::array<Kernel<Routine>, N> kernels_{};
+  std::size_t count_ = 0;
+};
+
+// The kernel of that name, or none.
+template <typename Routine>
+const Kernel<Routine> *FindKernel(std::span<const Kernel<Routine>> available, std::string_view name) {
+  for (const auto &kernel : available) {
+    if (kernel.name == name) return &kernel;
+  }
+  return nullptr;
+}
+
+inline bool AlwaysSupported() { return true; }
+
+}  // namespace yenc

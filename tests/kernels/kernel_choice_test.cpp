@@ -1,0 +1,108 @@
+// How a family picks its variant, and that the dispatchers run the one forced.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "byte_loop_transcript.h"
+#include "encoder/byte_loop_kernels.h"
+#include "encoder/crc32.h"
+#include "encoder/crc32_kernels.h"
+#include "test_data.h"
+
+namespace yenc::test {
+namespace {
+
+TEST(KernelChoice, NamesAreWholeItemsOfTheList) {
+  EXPECT_TRUE(NameListed("avx2", "avx2"));
+  EXPECT_TRUE(NameListed("sse2,slice8", "slice8"));
+  EXPECT_TRUE(NameListed("portable,", "portable"));
+  EXPECT_FALSE(NameListed("avx2", "avx"));
+  EXPECT_FALSE(NameListed("avx", "avx2"));
+  EXPECT_FALSE(NameListed("sse2,slice8", "sse2,slice8,"));
+  EXPECT_FALSE(NameListed("", "portable"));
+}
+
+int Best() { return 1; }
+int Second() { return 2; }
+int Reference() { return 3; }
+using Choice = Kernel<int (*)()>;
+constexpr Choice kFamily[] = {{"best", &Best, &AlwaysSupported},
+                              {"second", &Second, &AlwaysSupported},
+                              {"portable", &Reference, &AlwaysSupported}};
+
+TEST(KernelChoice, TakesTheBestNamedOrTheBest) {
+  const std::span<const Choice> family{kFamily};
+  EXPECT_EQ(PickKernel(family, nullptr).routine(), 1);
+  EXPECT_EQ(PickKernel(family, "second").routine(), 2);
+  EXPECT_EQ(PickKernel(family, "portable,second").routine(), 2);
+  EXPECT_EQ(PickKernel(family, "portable").routine(), 3);
+  EXPECT_EQ(PickKernel(family, "pclmul").routine(), 1);
+  EXPECT_EQ(PickKernel(family, "").routine(), 1);
+}
+
+TEST(KernelChoice, EveryFamilyEndsWithItsReference) {
+  EXPECT_EQ(AvailableByteLoops().back().name, "portable");
+  EXPECT_EQ(AvailableByteLoops().back().routine, &ByteLoopPortable);
+  EXPECT_EQ(AvailableCrc32s().back().name, "portable");
+  EXPECT_EQ(AvailableCrc32s().back().routine, &Crc32UpdatePortable);
+}
+
+// RunByteLoop and Crc32Update, forced to each variant in turn, give what the
+// references give; names of no supported variant change nothing.
+TEST(KernelChoice, DispatchersRunTheForcedVariant) {
+  std::mt19937 random(3);
+  const auto data = MakeBytes(Bytes::kRandom, 30000, random);
+  const LoopScenario scenario{128, 0, RandomReads(data.size(), 8192, random), {}};
+  std::vector<char> text(OutputRoom(0));
+  const Transcript expected = RunScenario(&ByteLoopPortable, data.data(), scenario, text.data());
+  const std::uint32_t expectedCrc = Crc32UpdatePortable(0, data.data(), 30000);
+
+  EXPECT_FALSE(ForceByteLoop("no such kernel"));
+  EXPECT_FALSE(ForceCrc32("no such kernel"));
+  for (const ByteLoopKernel &kernel : AvailableByteLoops()) {
+    ASSERT_TRUE(ForceByteLoop(kernel.name));
+    EXPECT_EQ(FirstDifference(expected, RunScenario(&RunByteLoop, data.data(), scenario, text.data())), "")
+        << kernel.name;
+  }
+  for (const Crc32Kernel &kernel : AvailableCrc32s()) {
+    ASSERT_TRUE(ForceCrc32(kernel.name));
+    EXPECT_EQ(Crc32Update(0, data.data(), 30000), expectedCrc) << kernel.name;
+  }
+  ForceByteLoop(AvailableByteLoops().front().name);
+  ForceCrc32(AvailableCrc32s().front().name);
+}
+
+// Objects encode on several threads, and any of them may be the first to call
+// a dispatcher (each test runs in a process of its own under CTest).
+TEST(KernelChoice, ThreadsMayChooseAtOnce) {
+  std::mt19937 random(5);
+  const auto data = MakeBytes(Bytes::kRandom, 20000, random);
+  const LoopScenario scenario{128, 0, RandomReads(data.size(), 8192, random), {}};
+  std::vector<char> reference(OutputRoom(0));
+  const Transcript expected = RunScenario(&ByteLoopPortable, data.data(), scenario, reference.data());
+  const std::uint32_t expectedCrc = Crc32UpdatePortable(0, data.data(), 20000);
+
+  constexpr std::size_t kThreads = 4;
+  std::vector<std::vector<char>> texts(kThreads, std::vector<char>(OutputRoom(0)));
+  std::vector<Transcript> transcripts(kThreads);
+  std::vector<std::uint32_t> crcs(kThreads);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      crcs[t] = Crc32Update(0, data.data(), 20000);
+      transcripts[t] = RunScenario(&RunByteLoop, data.data(), scenario, texts[t].data());
+    });
+  }
+  for (auto &thread : threads) thread.join();
+  for (std::size_t t = 0; t < kThreads; ++t) {
+    EXPECT_EQ(crcs[t], expectedCrc);
+    EXPECT_EQ(FirstDifference(expected, transcripts[t]), "");
+  }
+}
+
+}  // namespace
+}  // namespace yenc::test
