@@ -33,4 +33,23 @@ echo "== Whole files"
 # EncodeToFile of a 1 GiB file in the page cache through the loaded plugin,
 # against copying it with 8,192-byte reads and writes; peak resident memory of
 # the command-line program encoding it as one block and as parts.
-echo "(not measured yet)"
+cmake --build "$build" --target yenc_file_bench yenc yenc_plugin >/dev/null
+work="$build/file-bench"
+"$build/bin/yenc_file_bench" "$build/bin/YEncEncoder.so" 1024 "$work"
+echo
+
+echo "== Peak resident memory of yenc encoding a 1 GiB file"
+mkdir -p "$work"
+head -c $((1 << 30)) /dev/urandom > "$work/source.bin"
+peak() {  # the command's peak resident set, in KiB
+  "$python" -c 'import resource, subprocess, sys
+subprocess.run(sys.argv[1:], check=True)
+print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)' "$@"
+}
+for how in "one block" "parts of 10 MiB"; do
+  rm -rf "$work/out" && mkdir "$work/out"
+  args=(-q -o "$work/out")
+  [ "$how" = "one block" ] || args+=(--part-size 10M)
+  printf '  %-16s %6d KiB\n' "$how" "$(peak "$build/bin/yenc" "${args[@]}" "$work/source.bin")"
+done
+rm -rf "$work"
