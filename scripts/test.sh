@@ -29,6 +29,7 @@ for program in emulated_host_tests hosted_encoder_tests hosted_host_tests plugin
                concurrent_objects_tests; do
   echo "-- $program"
   valgrind -q --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite,indirect \
+    --suppressions=tests/valgrind.supp \
     "build/linux/bin/$program" --gtest_brief=1
 done
 
