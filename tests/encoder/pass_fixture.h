@@ -7,24 +7,13 @@
 
 #include "encoder/encoder_data.h"
 #include "host/host_routines.h"
-#include "support/hosted_test.h"
+#include "support/hosted_files.h"
 #include "support/recording_sink.h"
-#include "support/seam_override.h"
-#include "support/temp_dir.h"
 
 namespace yenc::test {
 
-class PassTest : public HostedTest {
+class PassTest : public HostedFilesTest {
  protected:
-  void SetUp() override {
-    HostedTest::SetUp();
-    InitialiseEncoderData(data);
-  }
-  void TearDown() override {
-    CleanUpEncoderData(data);
-    HostedTest::TearDown();
-  }
-
   // Opens a source of these bytes and gives the record its size and name.
   void OpenSource(std::string_view bytes, std::string_view name = "src.bin") {
     const auto path = dir.Write("source", bytes).string();
@@ -41,10 +30,7 @@ class PassTest : public HostedTest {
     data.PartCount = data.SourceSize / partSize + (data.SourceSize % partSize != 0 ? 1 : 0);
   }
 
-  EncoderData data{};
   RecordingSink sink;
-  TempDir dir;
-  SeamOverride seam;
 };
 
 }  // namespace yenc::test
