@@ -1,6 +1,8 @@
 // The byte loop with SSE2, 16 source bytes per vector. SSE2 has no byte
-// shuffle, so a vector that holds an escape is written byte by byte from its
-// first escape on; on random data about two vectors in three hold none.
+// shuffle: the text of a vector with a few escapes is made in two registers,
+// one "=" at a time, each moving the bytes after it one place up; one with
+// many is written byte by byte from its first escape on. On random data about
+// two vectors in three hold none.
 
 #include "encoder/x86/x86_kernels.h"
 
@@ -20,6 +22,7 @@ constexpr bool kPlainPath = false;
 
 struct Chunk {
   __m128i encoded;
+  __m128i escaped;
   std::uint32_t mask;
 };
 
@@ -29,7 +32,7 @@ YENC_INLINE("sse2") Chunk Load(const std::uint8_t *source) {
   for (const char value : {'\t', '\n', '\r', '.', '='}) {
     escaped = _mm_or_si128(escaped, _mm_cmpeq_epi8(encoded, _mm_set1_epi8(value)));
   }
-  return {encoded, static_cast<std::uint32_t>(_mm_movemask_epi8(escaped))};
+  return {encoded, escaped, static_cast<std::uint32_t>(_mm_movemask_epi8(escaped))};
 }
 
 // Without POPCNT, which the oldest SSE2 processors lack: sums of bit pairs,
@@ -41,10 +44,28 @@ YENC_INLINE("sse2") std::size_t CountBits(std::uint32_t x) {
   return (x * 0x01010101u) >> 24;
 }
 
-template <bool>
-YENC_INLINE("sse2") std::ptrdiff_t Store(char *place, const Chunk &chunk) {
+// Puts "=" at character `place` of the text held in `low` and `high`, and
+// moves the characters from there on one place up.
+YENC_INLINE("sse2") void InsertEquals(__m128i &low, __m128i &high, std::uint32_t place) {
+  const __m128i lowIndex = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m128i highIndex = _mm_add_epi8(lowIndex, _mm_set1_epi8(16));
+  const __m128i at = _mm_set1_epi8(static_cast<char>(place));
+  const __m128i equals = _mm_set1_epi8('=');
+  const __m128i lowMoved = _mm_slli_si128(low, 1);
+  const __m128i highMoved = _mm_or_si128(_mm_slli_si128(high, 1), _mm_srli_si128(low, 15));
+  const __m128i lowKept = _mm_cmpgt_epi8(at, lowIndex);
+  const __m128i highKept = _mm_cmpgt_epi8(at, highIndex);
+  const __m128i lowIsEquals = _mm_cmpeq_epi8(at, lowIndex);
+  const __m128i highIsEquals = _mm_cmpeq_epi8(at, highIndex);
+  low = _mm_or_si128(_mm_or_si128(_mm_and_si128(lowKept, low), _mm_and_si128(lowIsEquals, equals)),
+                     _mm_andnot_si128(_mm_or_si128(lowKept, lowIsEquals), lowMoved));
+  high = _mm_or_si128(_mm_or_si128(_mm_and_si128(highKept, high), _mm_and_si128(highIsEquals, equals)),
+                      _mm_andnot_si128(_mm_or_si128(highKept, highIsEquals), highMoved));
+}
+
+// The text byte by byte from the first escape on, for vectors that hold many.
+YENC_INLINE("sse2") std::ptrdiff_t StoreBytes(char *place, const Chunk &chunk) {
   _mm_storeu_si128(reinterpret_cast<__m128i *>(place), chunk.encoded);
-  if (chunk.mask == 0) return kWidth;
   std::uint8_t bytes[kWidth];
   _mm_storeu_si128(reinterpret_cast<__m128i *>(bytes), chunk.encoded);
   const auto first = static_cast<std::int32_t>(__builtin_ctz(chunk.mask));
@@ -58,6 +79,27 @@ YENC_INLINE("sse2") std::ptrdiff_t Store(char *place, const Chunk &chunk) {
     }
   }
   return to - place;
+}
+
+// Up to this many escapes, a vector's text is made in registers.
+constexpr std::size_t kFewEscapes = 3;
+
+template <bool>
+YENC_INLINE("sse2") std::ptrdiff_t Store(char *place, const Chunk &chunk) {
+  if (chunk.mask == 0) {
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(place), chunk.encoded);
+    return kWidth;
+  }
+  if (CountBits(chunk.mask) > kFewEscapes) return StoreBytes(place, chunk);
+  __m128i low = _mm_add_epi8(chunk.encoded, _mm_and_si128(chunk.escaped, _mm_set1_epi8(64)));
+  __m128i high = _mm_setzero_si128();
+  std::uint32_t escapes = 0;
+  for (std::uint32_t rest = chunk.mask; rest != 0; rest &= rest - 1) {
+    InsertEquals(low, high, static_cast<std::uint32_t>(__builtin_ctz(rest)) + escapes++);
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(place), low);
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(place + 16), high);
+  return kWidth + static_cast<std::ptrdiff_t>(escapes);
 }
 
 }  // namespace

@@ -77,13 +77,19 @@ YENC_INLINE(YENC_VECTOR_ISA) void EncodeInPlace(LoopState &s, const std::uint8_t
   char *out = s.text + s.pending;
   // What the line can take before the text of a byte ends it.
   std::int64_t room = s.lineLength - s.lineCount;
+  if (end - in < kWidth) return;
+  Chunk chunk = Load(in);
   while (end - in >= kWidth && out <= last) {
-    const Chunk chunk = Load(in);
+    // The next vector is loaded before this one's stores, which a load may
+    // wait for.
+    Chunk next = chunk;
+    if (end - in >= 2 * kWidth) next = Load(in + kWidth);
     const std::ptrdiff_t written = Store<kPlainLikely>(out, chunk);
     if (written < room) {
       out += written;
       room -= written;
       in += kWidth;
+      chunk = next;
       continue;
     }
     const std::int64_t bytes = BytesToReach(chunk.mask, room);
@@ -92,6 +98,7 @@ YENC_INLINE(YENC_VECTOR_ISA) void EncodeInPlace(LoopState &s, const std::uint8_t
     *out++ = '\n';
     room = s.lineLength;
     in += bytes;
+    if (end - in >= kWidth) chunk = Load(in);
   }
   s.pending = static_cast<std::int32_t>(out - s.text);
   s.lineCount = static_cast<std::int32_t>(s.lineLength - room);
