@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds the class-sequence fuzzer with clang and runs it for the given number
-# of seconds (default 60) on the corpus kept in fuzz/class_sequences/corpus.
+# Builds the fuzzers with clang and runs each for the given number of seconds
+# (default 60): the class-sequence fuzzer on the corpus kept in
+# fuzz/class_sequences/corpus, then the kernel fuzzer, which compares every
+# byte-loop and CRC variant with the references, from an empty corpus.
 # New inputs it finds go to a temporary folder, not into the repository; an
 # input that makes the plugin and the model differ is kept in build/fuzz.
 #
@@ -16,12 +18,14 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DYENC_BUILD_FUZZERS=ON \
   "-DCMAKE_C_FLAGS=$instrument" "-DCMAKE_CXX_FLAGS=$instrument" \
   "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined"
-cmake --build "$build" --target yenc_class_sequences_fuzzer
+cmake --build "$build" --target yenc_class_sequences_fuzzer byte_loop_fuzzer
 
 work="$(mktemp -d /tmp/yenc-fuzz.XXXXXX)"
 trap 'rm -rf "$work"' EXIT
-mkdir "$work/found" "$work/files"
+mkdir "$work/found" "$work/files" "$work/kernels"
 # The inputs' files go to a folder of their own, removed afterwards.
 TMPDIR="$work/files" "$build/bin/yenc_class_sequences_fuzzer" \
   -max_total_time="$seconds" -timeout=30 -print_final_stats=1 -artifact_prefix="$build/" \
   "$work/found" fuzz/class_sequences/corpus
+"$build/bin/byte_loop_fuzzer" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$build/" \
+  "$work/kernels"

@@ -34,7 +34,7 @@ for program in emulated_host_tests hosted_encoder_tests hosted_host_tests plugin
 done
 
 echo "== Fuzzing class sequences against the model"
-scripts/fuzz.sh 40
+scripts/fuzz.sh 30
 
 echo "== Windows i686 under Wine"
 export WINEDEBUG=-all
