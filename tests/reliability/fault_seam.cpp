@@ -65,32 +65,32 @@ k32::HANDLE K32_CALL FaultyCreateFileA(const char *name, k32::DWORD access, k32:
   return Opened(plan.real.CreateFileA(name, access, share, security, disposition, flags, templateFile), role);
 }
 
-k32::BOOL K32_CALL FaultyReadFile(k32::HANDLE file, void *buffer, k32::DWORD toRead, k32::DWORD *read,
-                                  k32::Overlapped *overlapped) {
-  const bool strikes = Strikes(Routine::kReadFile, RoleOf(file));
+// A read or write: failed outright, cut short to plan.shortBytes, or passed on.
+template <typename Transfer>
+k32::BOOL FaultyTransfer(Routine routine, k32::HANDLE file, k32::DWORD size, k32::DWORD *done, Transfer real) {
+  const bool strikes = Strikes(routine, RoleOf(file));
   SeamCall &call = plan.calls.back();
   if (strikes && plan.fault == Fault::kFail) {
-    *read = 0;
+    *done = 0;
     return 0;
   }
-  const k32::DWORD request = strikes ? std::min(toRead, plan.shortBytes) : toRead;
-  const k32::BOOL ok = plan.real.ReadFile(file, buffer, request, read, overlapped);
-  call.bytes = *read;
+  const k32::BOOL ok = real(strikes ? std::min(size, plan.shortBytes) : size);
+  call.bytes = *done;
   return ok;
+}
+
+k32::BOOL K32_CALL FaultyReadFile(k32::HANDLE file, void *buffer, k32::DWORD toRead, k32::DWORD *read,
+                                  k32::Overlapped *overlapped) {
+  return FaultyTransfer(Routine::kReadFile, file, toRead, read, [&](k32::DWORD request) {
+    return plan.real.ReadFile(file, buffer, request, read, overlapped);
+  });
 }
 
 k32::BOOL K32_CALL FaultyWriteFile(k32::HANDLE file, const void *buffer, k32::DWORD toWrite, k32::DWORD *written,
                                    k32::Overlapped *overlapped) {
-  const bool strikes = Strikes(Routine::kWriteFile, RoleOf(file));
-  SeamCall &call = plan.calls.back();
-  if (strikes && plan.fault == Fault::kFail) {
-    *written = 0;
-    return 0;
-  }
-  const k32::DWORD request = strikes ? std::min(toWrite, plan.shortBytes) : toWrite;
-  const k32::BOOL ok = plan.real.WriteFile(file, buffer, request, written, overlapped);
-  call.bytes = *written;
-  return ok;
+  return FaultyTransfer(Routine::kWriteFile, file, toWrite, written, [&](k32::DWORD request) {
+    return plan.real.WriteFile(file, buffer, request, written, overlapped);
+  });
 }
 
 k32::BOOL K32_CALL FaultyFlushFileBuffers(k32::HANDLE file) {
