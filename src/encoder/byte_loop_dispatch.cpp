@@ -12,22 +12,6 @@ namespace yenc {
 
 namespace {
 
-using EncodeVectorsRoutine = std::size_t (*)(PassOutput &out, const std::uint8_t *block, std::size_t length);
-
-// A vector kernel encodes up to the byte after which a flush is due; the
-// portable loop takes that byte (its text, the flush, the line break), and
-// the kernel goes on.
-template <EncodeVectorsRoutine EncodeVectors>
-void WithPortableFlush(PassOutput &out, const std::uint8_t *block, std::size_t length) {
-  while (true) {
-    const std::size_t encoded = EncodeVectors(out, block, length);
-    if (encoded == length) return;
-    ByteLoopPortable(out, block + encoded, 1);
-    block += encoded + 1;
-    length -= encoded + 1;
-  }
-}
-
 #if YENC_X86
 bool HasSse2() { return x86::DetectFeatures().sse2; }
 bool HasAvx2() {
@@ -38,8 +22,8 @@ bool HasAvx2() {
 
 constexpr ByteLoopKernel kByteLoopKernels[] = {
 #if YENC_X86
-    {"avx2", &WithPortableFlush<&x86::EncodeVectorsAvx2>, &HasAvx2},
-    {"sse2", &WithPortableFlush<&x86::EncodeVectorsSse2>, &HasSse2},
+    {"avx2", &x86::ByteLoopAvx2, &HasAvx2},
+    {"sse2", &x86::ByteLoopSse2, &HasSse2},
 #endif
     {"portable", &ByteLoopPortable, &AlwaysSupported},
 };

@@ -20,7 +20,7 @@
 #include "encoder/x86/escape_tables.h"
 
 #define YENC_VECTOR_ISA "avx2,popcnt"
-#define YENC_ENCODE_VECTORS EncodeVectorsAvx2
+#define YENC_BYTE_LOOP ByteLoopAvx2
 
 namespace yenc::x86 {
 

@@ -11,7 +11,7 @@
 #include <emmintrin.h>
 
 #define YENC_VECTOR_ISA "sse2"
-#define YENC_ENCODE_VECTORS EncodeVectorsSse2
+#define YENC_BYTE_LOOP ByteLoopSse2
 
 namespace yenc::x86 {
 

@@ -2,7 +2,7 @@
 // file defines, in an anonymous namespace and with its target attributes,
 //
 //   YENC_VECTOR_ISA          the instruction sets, as for YENC_KERNEL
-//   YENC_ENCODE_VECTORS      the name of the function to define
+//   YENC_BYTE_LOOP           the name of the function to define
 //   kWidth                   source bytes per vector: 16 or 32
 //   Chunk                    a vector of encoded bytes; its `mask` member has
 //                            bit i set when byte i is in the escape set
@@ -17,16 +17,16 @@
 //
 // and then includes this file.
 //
-// Each vector is stored whole. When its last byte leaves the line count below
-// LineLength, that is all. Otherwise the line ends after the first byte that
-// brings the count to LineLength: CR LF goes right after that byte's text,
-// over what the store put there, and the next vector starts at the following
-// byte. Vectors are stored in place while a whole vector's text and a CR LF
-// stay below the flush threshold, so that no flush can fall inside one;
-// nearer the threshold, and for the last bytes of the read, one vector at a
-// time goes through a staging buffer and only the text of the bytes before the
-// flush is copied out. Loads never pass the end of the read, and stores stay
-// within the 8,195 bytes of room that the passes guarantee.
+// The read is encoded in two steps, a piece at a time. First the text of the
+// piece's bytes, escape pairs expanded and nothing else, goes to a staging
+// buffer, vector after vector, without a branch on where lines end. Then that
+// text is copied out a run at a time, each run ending where the reference
+// would flush or break the line: after the character that brings the line to
+// LineLength or the pending text to the flush threshold, or one further when
+// that character is the "=" of a pair, since "=" is never a text of its own.
+// So a line costs one step however its escapes fall. Each run is copied
+// exactly, never past its end, so the output takes no more room than the
+// reference's: 8,195 bytes, or the control lines and a line break.
 
 #include <algorithm>
 #include <cstdint>
@@ -36,113 +36,99 @@ namespace yenc::x86 {
 
 namespace {
 
-// The escapes among the first `bytes` of a vector.
-YENC_INLINE(YENC_VECTOR_ISA) std::ptrdiff_t EscapesBefore(std::uint32_t mask, std::int64_t bytes) {
-  const std::uint32_t before = bytes >= 32 ? mask : mask & ((std::uint32_t{1} << bytes) - 1);
-  return static_cast<std::ptrdiff_t>(CountBits(before));
+// Source bytes staged at a time; a multiple of kWidth.
+constexpr std::size_t kPieceBytes = 2048;
+static_assert(kPieceBytes % kWidth == 0);
+
+// The piece's text: at most 2 characters a byte, and Store may write
+// 2 * kWidth bytes from the end of the text before it.
+constexpr std::size_t kStagingRoom = 2 * kPieceBytes + 2 * kWidth;
+
+// The escapes among the first `bytes` of a vector, bytes < 32.
+YENC_INLINE(YENC_VECTOR_ISA) std::size_t EscapesBefore(std::uint32_t mask, std::size_t bytes) {
+  return CountBits(mask & ((std::uint32_t{1} << bytes) - 1));
 }
 
-// The number of bytes, from 1, after which the text of a vector (escape pairs
-// counting 2) reaches `needed` characters, which it must reach: the least k
-// with f(k) = k + EscapesBefore(k) >= needed. f grows by 1 or 2 per byte, so
-// needed - EscapesBefore(needed) is never past the answer, and neither is a
-// step of half the characters still missing.
-YENC_INLINE(YENC_VECTOR_ISA) std::int64_t BytesToReach(std::uint32_t mask, std::int64_t needed) {
-  // Also a line that a sink, lowering LineLength, has already filled: it ends
-  // after the next byte.
-  if (needed <= 1) return 1;
-  std::int64_t bytes = needed - EscapesBefore(mask, needed);
-  while (true) {
-    const std::int64_t missing = needed - (bytes + EscapesBefore(mask, bytes));
-    if (missing <= 0) return bytes;
-    bytes += (missing + 1) / 2;
-  }
-}
-
-struct LoopState {
-  char *text;
-  std::int32_t pending;
-  std::int32_t lineCount;
-  std::int64_t lineLength;
-  std::size_t done;
-};
-
-// Whole vectors written in place, while their text and a CR LF stay below the
-// flush threshold.
+// Writes the text of `length` bytes, at most kPieceBytes, to `staged` and
+// returns its length.
 template <bool kPlainLikely>
-YENC_INLINE(YENC_VECTOR_ISA) void EncodeInPlace(LoopState &s, const std::uint8_t *block, std::size_t length) {
-  char *const last = s.text + (kFlushThreshold - 1 - 2 * kWidth);
-  const std::uint8_t *const end = block + length;
-  const std::uint8_t *in = block + s.done;
-  char *out = s.text + s.pending;
-  // What the line can take before the text of a byte ends it.
-  std::int64_t room = s.lineLength - s.lineCount;
-  if (end - in < kWidth) return;
-  Chunk chunk = Load(in);
-  while (end - in >= kWidth && out <= last) {
-    // The next vector is loaded before this one's stores, which a load may
-    // wait for.
-    Chunk next = chunk;
-    if (end - in >= 2 * kWidth) next = Load(in + kWidth);
-    const std::ptrdiff_t written = Store<kPlainLikely>(out, chunk);
-    if (written < room) {
-      out += written;
-      room -= written;
-      in += kWidth;
-      chunk = next;
-      continue;
+YENC_INLINE(YENC_VECTOR_ISA) std::size_t Expand(char *staged, const std::uint8_t *piece, std::size_t length) {
+  char *out = staged;
+  const std::uint8_t *in = piece;
+  const std::uint8_t *const vectorsEnd = piece + (length - length % kWidth);
+  for (; in != vectorsEnd; in += kWidth) out += Store<kPlainLikely>(out, Load(in));
+  const std::size_t count = length % kWidth;
+  if (count > 0) {
+    // Zeros after the last bytes encode to a plain "*", which escapes nothing.
+    std::uint8_t source[kWidth] = {};
+    std::memcpy(source, in, count);
+    const Chunk chunk = Load(source);
+    Store<false>(out, chunk);
+    out += count + EscapesBefore(chunk.mask, count);
+  }
+  return static_cast<std::size_t>(out - staged);
+}
+
+// kWidth bytes at any address, copied as one register.
+typedef char TextVector __attribute__((vector_size(kWidth), aligned(1), may_alias));
+
+YENC_INLINE(YENC_VECTOR_ISA) void CopyVector(char *to, const char *from) {
+  *reinterpret_cast<TextVector *>(to) = *reinterpret_cast<const TextVector *>(from);
+}
+
+// Copies `count` bytes, writing none past them: whole vectors, the last one
+// ending with the run and overlapping the one before.
+YENC_INLINE(YENC_VECTOR_ISA) void CopyRun(char *to, const char *from, std::size_t count) {
+  if (count < kWidth) {
+    std::memcpy(to, from, count);
+    return;
+  }
+  for (std::size_t at = 0; at + kWidth < count; at += kWidth) CopyVector(to + at, from + at);
+  CopyVector(to + count - kWidth, from + count - kWidth);
+}
+
+// Copies the staged text to the output, breaking lines and flushing where the
+// reference does. The counts live in locals between flushes: stores through
+// `text` could otherwise alias them.
+YENC_INLINE(YENC_VECTOR_ISA) void BreakLines(PassOutput &out, const char *staged, std::size_t chars) {
+  char *const text = out.text;
+  std::int64_t pending = out.pending;
+  std::int64_t lineCount = out.lineCount;
+  std::int64_t lineLength = *out.lineLength;
+  std::size_t at = 0;
+  while (at < chars) {
+    // Characters until the run ends; at least the next byte's, also when a
+    // sink has lowered LineLength below the line so far, or the control lines
+    // alone reach the threshold.
+    const std::int64_t needed = std::max<std::int64_t>(1, std::min(lineLength - lineCount, kFlushThreshold - pending));
+    const auto left = static_cast<std::int64_t>(chars - at);
+    if (needed > left) {
+      CopyRun(text + pending, staged + at, static_cast<std::size_t>(left));
+      pending += left;
+      lineCount += left;
+      break;
     }
-    const std::int64_t bytes = BytesToReach(chunk.mask, room);
-    out += bytes + EscapesBefore(chunk.mask, bytes);
-    *out++ = '\r';
-    *out++ = '\n';
-    room = s.lineLength;
-    in += bytes;
-    if (end - in >= kWidth) chunk = Load(in);
+    auto run = static_cast<std::size_t>(needed);
+    if (staged[at + run - 1] == '=') ++run;
+    CopyRun(text + pending, staged + at, run);
+    at += run;
+    pending += static_cast<std::int64_t>(run);
+    lineCount += static_cast<std::int64_t>(run);
+    if (pending >= kFlushThreshold) {
+      out.pending = static_cast<std::int32_t>(pending);
+      Flush(out);
+      pending = 0;
+      lineLength = *out.lineLength;
+    }
+    if (lineCount >= lineLength) {
+      text[pending] = '\r';
+      text[pending + 1] = '\n';
+      pending += 2;
+      lineCount = 0;
+    }
   }
-  s.pending = static_cast<std::int32_t>(out - s.text);
-  s.lineCount = static_cast<std::int32_t>(s.lineLength - room);
-  s.done = static_cast<std::size_t>(in - block);
-}
-
-// One vector of up to kWidth bytes through the staging buffer. Returns false
-// when a flush is due after the next byte that is left.
-YENC_INLINE(YENC_VECTOR_ISA) bool EncodeStaged(LoopState &s, const std::uint8_t *block, std::size_t length) {
-  const auto count = static_cast<std::int64_t>(std::min<std::size_t>(length - s.done, kWidth));
-  // Zeros after the last bytes encode to a plain "*", which escapes nothing.
-  std::uint8_t source[kWidth] = {};
-  std::memcpy(source, block + s.done, static_cast<std::size_t>(count));
-  const Chunk chunk = Load(source);
-  char staged[2 * kWidth];
-  Store<false>(staged, chunk);
-  const std::int64_t chars = count + EscapesBefore(chunk.mask, count);
-  const std::int64_t toFlush = kFlushThreshold - s.pending;
-  const std::int64_t toLineEnd = s.lineLength - s.lineCount;
-  // Byte counts, from 1, after which the flush and the line end fall; past
-  // the vector when they do not fall within it.
-  const std::int64_t flushAfter = toFlush <= chars ? BytesToReach(chunk.mask, toFlush) : count + 1;
-  const std::int64_t lineEndAfter = toLineEnd <= chars ? BytesToReach(chunk.mask, toLineEnd) : count + 1;
-  // The flush comes before the line break of the same byte.
-  const bool flushFirst = flushAfter <= lineEndAfter;
-  const std::int64_t bytes = flushFirst ? flushAfter - 1 : lineEndAfter;
-  const auto written = static_cast<std::int32_t>(bytes + EscapesBefore(chunk.mask, bytes));
-  std::memcpy(s.text + s.pending, staged, static_cast<std::size_t>(written));
-  s.pending += written;
-  s.lineCount += written;
-  s.done += static_cast<std::size_t>(bytes);
-  if (flushFirst) return bytes == count;
-  s.text[s.pending++] = '\r';
-  s.text[s.pending++] = '\n';
-  s.lineCount = 0;
-  return true;
-}
-
-template <bool kPlainLikely>
-YENC_INLINE(YENC_VECTOR_ISA) void EncodeUntilFlush(LoopState &s, const std::uint8_t *block, std::size_t length) {
-  while (s.done < length) {
-    EncodeInPlace<kPlainLikely>(s, block, length);
-    if (s.done == length || !EncodeStaged(s, block, length)) return;
-  }
+  out.pending = static_cast<std::int32_t>(pending);
+  out.lineCount = static_cast<std::int32_t>(lineCount);
 }
 
 // Whether the read starts with eight vectors that hold no escape: then most of
@@ -155,20 +141,23 @@ YENC_INLINE(YENC_VECTOR_ISA) bool StartsPlain(const std::uint8_t *block, std::si
   return escapes == 0;
 }
 
+template <bool kPlainLikely>
+YENC_INLINE(YENC_VECTOR_ISA) void EncodePieces(PassOutput &out, const std::uint8_t *block, std::size_t length) {
+  alignas(32) char staged[kStagingRoom];
+  for (std::size_t done = 0; done < length; done += kPieceBytes) {
+    const std::size_t piece = std::min(kPieceBytes, length - done);
+    BreakLines(out, staged, Expand<kPlainLikely>(staged, block + done, piece));
+  }
+}
+
 }  // namespace
 
-YENC_KERNEL(YENC_VECTOR_ISA) std::size_t YENC_ENCODE_VECTORS(PassOutput &out, const std::uint8_t *block,
-                                                           std::size_t length) {
-  // Only a flush calls the sink, which alone may change LineLength.
-  LoopState s{out.text, out.pending, out.lineCount, *out.lineLength, 0};
+YENC_KERNEL(YENC_VECTOR_ISA) void YENC_BYTE_LOOP(PassOutput &out, const std::uint8_t *block, std::size_t length) {
   if (kPlainPath && StartsPlain(block, length)) {
-    EncodeUntilFlush<true>(s, block, length);
+    EncodePieces<true>(out, block, length);
   } else {
-    EncodeUntilFlush<false>(s, block, length);
+    EncodePieces<false>(out, block, length);
   }
-  out.pending = s.pending;
-  out.lineCount = s.lineCount;
-  return s.done;
 }
 
 }  // namespace yenc::x86

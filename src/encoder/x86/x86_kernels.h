@@ -18,12 +18,10 @@ std::uint32_t Crc32UpdatePclmul(std::uint32_t running, const void *data, std::ui
 // The same on 256-bit registers. Needs AVX2, PCLMULQDQ and VPCLMULQDQ.
 std::uint32_t Crc32UpdateVpclmul(std::uint32_t running, const void *data, std::uint32_t length);
 
-// The byte loop up to the first byte after which a flush is due, or to the
-// end: returns how many source bytes it encoded, and leaves `out` exactly as
-// the portable loop would after those bytes. EncodeVectorsAvx2 needs AVX2 and
-// POPCNT.
-std::size_t EncodeVectorsSse2(PassOutput &out, const std::uint8_t *block, std::size_t length);
-std::size_t EncodeVectorsAvx2(PassOutput &out, const std::uint8_t *block, std::size_t length);
+// The byte loop; each leaves the sink calls, the text and the line count
+// exactly as the portable loop does. ByteLoopAvx2 needs AVX2 and POPCNT.
+void ByteLoopSse2(PassOutput &out, const std::uint8_t *block, std::size_t length);
+void ByteLoopAvx2(PassOutput &out, const std::uint8_t *block, std::size_t length);
 
 }  // namespace yenc::x86
 
