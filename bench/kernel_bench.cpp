@@ -82,7 +82,7 @@ void Discard(void *, HostString) {}
 struct Output {
   std::vector<char> storage = std::vector<char>(kOutputBufferSize + 1);
   std::intptr_t words[4] = {};
-  std::int32_t lineLength = std::getenv("LL") ? std::atoi(std::getenv("LL")) : 128;
+  std::int32_t lineLength = 128;
   PassOutput out{};
 
   Output(const Output &) = delete;
