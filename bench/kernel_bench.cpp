@@ -2,9 +2,9 @@
 // of the same buffer, whose size in MiB is the one argument (default 1: in
 // the caches; 64 and more: in memory). Prints one line per measurement:
 //   <work>,<variant>,<data>,<MB/s>
-// where work is memcpy, crc32, byte_loop (encoding alone) or pass (what a
-// pass does with each 8,192-byte read: Crc32Update, then the byte loop, into
-// a sink that discards), with LineLength 128. MB/s counts source bytes.
+// where work is memcpy, crc32 or pass (what a pass does with each 8,192-byte
+// read: the byte loop, which encodes it into a sink that discards and adds it
+// to the CRC), with LineLength 128. MB/s counts source bytes.
 
 #include <algorithm>
 #include <chrono>
@@ -90,7 +90,7 @@ struct Output {
   Output() {
     words[1] = reinterpret_cast<std::intptr_t>(storage.data());
     out = PassOutput{reinterpret_cast<HostString>(words), storage.data() + 1, 0, 0, Sink{&Discard, nullptr},
-                     &lineLength};
+                     &lineLength, 0};
   }
 };
 
@@ -117,22 +117,14 @@ void Run(std::size_t size) {
                               gSink = value;
                             }});
   }
-  const Crc32Routine bestCrc = AvailableCrc32s().front().routine;
   for (const ByteLoopKernel &loop : AvailableByteLoops()) {
     for (const Data &data : all) {
       PassOutput &out = outputs.emplace_back(std::make_unique<Output>())->out;
-      measurements.push_back({"byte_loop", std::string(loop.name), data.name, [&] {
-                                for (std::size_t at = 0; at < size; at += kReadBlockSize) {
-                                  loop.routine(out, data.bytes.data() + at, kReadBlockSize);
-                                }
-                              }});
       measurements.push_back({"pass", std::string(loop.name), data.name, [&] {
-                                std::uint32_t value = 0;
                                 for (std::size_t at = 0; at < size; at += kReadBlockSize) {
-                                  value = bestCrc(value, data.bytes.data() + at, kReadBlockSize);
                                   loop.routine(out, data.bytes.data() + at, kReadBlockSize);
                                 }
-                                gSink = value;
+                                gSink = out.crc;
                               }});
     }
   }

@@ -23,10 +23,10 @@ def main():
 
     header = "".join(f"{d:>9}" for d in DATA)
     width = len(header)
-    print(f"{'':<20}{'MB/s of source bytes':>{width}}   {'ratio to memcpy':>{width}}   {'ratio to sabyenc':>{width}}")
-    print(f"{'work':<10}{'variant':<10}{header}   {header}   {header}")
+    print(f"{'':<24}{'MB/s of source bytes':>{width}}   {'ratio to memcpy':>{width}}   {'ratio to sabyenc':>{width}}")
+    print(f"{'work':<10}{'variant':<14}{header}   {header}   {header}")
     for (work, variant), values in rates.items():
-        row = f"{work:<10}{variant:<10}{cells(values)}   {ratios(values, memcpy)}"
+        row = f"{work:<10}{variant:<14}{cells(values)}   {ratios(values, memcpy)}"
         if work == "pass" and peer:
             row += f"   {ratios(values, peer)}"
         print(row)

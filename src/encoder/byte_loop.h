@@ -1,5 +1,6 @@
 // The byte loop shared by both passes: encodes the bytes of one read into the
-// output buffer, breaking lines and flushing to the sink as it goes.
+// output buffer, breaking lines and flushing to the sink as it goes, and adds
+// them to the block's CRC.
 //
 // For each source byte: the data-byte rule (1 or 2 characters), then a flush
 // when 8,192 or more bytes are pending, then CR LF when the line count has
@@ -25,6 +26,9 @@ struct PassOutput {
   Sink sink;
   // Read at every line-break test: a sink routine may change it between bytes.
   const std::int32_t *lineLength;
+  // The running CRC-32 of the source bytes encoded so far, as Crc32Update
+  // gives it.
+  std::uint32_t crc;
 };
 
 // Stores the pending count in the length word, hands the buffer to the sink
@@ -44,7 +48,7 @@ inline constexpr bool IsEscaped(std::uint8_t encoded) {
 
 using ByteLoopRoutine = void (*)(PassOutput &out, const std::uint8_t *block, std::size_t length);
 
-// The portable reference, byte by byte.
+// The portable reference, byte by byte, after Crc32Update over the read.
 void ByteLoopPortable(PassOutput &out, const std::uint8_t *block, std::size_t length);
 
 // The byte loop the passes run.

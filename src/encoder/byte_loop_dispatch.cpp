@@ -18,10 +18,12 @@ bool HasAvx2() {
   const x86::Features features = x86::DetectFeatures();
   return features.avx2 && features.popcnt;
 }
+bool HasAvx2Vpclmul() { return HasAvx2() && x86::DetectFeatures().vpclmul; }
 #endif
 
 constexpr ByteLoopKernel kByteLoopKernels[] = {
 #if YENC_X86
+    {"avx2+vpclmul", &x86::ByteLoopAvx2Vpclmul, &HasAvx2Vpclmul},
     {"avx2", &x86::ByteLoopAvx2, &HasAvx2},
     {"sse2", &x86::ByteLoopSse2, &HasSse2},
 #endif

@@ -1,8 +1,12 @@
 #include "encoder/byte_loop.h"
 
+#include "encoder/crc32.h"
+
 namespace yenc {
 
 void ByteLoopPortable(PassOutput &out, const std::uint8_t *block, std::size_t length) {
+  // A read of nothing leaves the CRC as it is.
+  if (length > 0) out.crc = Crc32Update(out.crc, block, static_cast<std::uint32_t>(length));
   char *const text = out.text;
   for (std::size_t i = 0; i < length; ++i) {
     const auto encoded = static_cast<std::uint8_t>(block[i] + 42);

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "encoder/byte_loop.h"
-#include "encoder/crc32.h"
 #include "encoder/yenc_format.h"
 #include "host/host_routines.h"
 
@@ -38,13 +37,13 @@ bool CatchUpWithPart(EncoderData &data, std::uint8_t *block) {
 }
 
 // Ends the block: closing line break, last flush, then the trailer alone.
-void FinishBlock(PassOutput &out, std::int64_t size, std::uint32_t crc, std::int64_t partNumber) {
+void FinishBlock(PassOutput &out, std::int64_t size, std::int64_t partNumber) {
   if (out.lineCount > 0) {
     out.text[out.pending++] = '\r';
     out.text[out.pending++] = '\n';
   }
   if (out.pending > 0) Flush(out);
-  out.pending = WriteEndLine(size, crc, partNumber, out.text);
+  out.pending = WriteEndLine(size, out.crc, partNumber, out.text);
   if (out.pending > 0) Flush(out);
 }
 
@@ -56,6 +55,7 @@ bool StartBlock(PassOutput &out, EncoderData &data, Sink sink) {
   out.lineCount = 0;
   out.sink = sink;
   out.lineLength = &data.LineLength;
+  out.crc = 0;
   return true;
 }
 
@@ -75,15 +75,13 @@ bool EncodeWholeFile(EncoderData &data, Sink sink) {
   out.pending = WriteBeginLine(0, data.LineLength, data.SourceSize, data.SourceName, out.text);
 
   std::uint8_t block[kReadBlockSize];
-  std::uint32_t crc = 0;
   std::int32_t n = 0;
   do {
     n = ReadSource(data, block, kReadBlockSize);
-    if (n > 0) crc = Crc32Update(crc, block, static_cast<std::uint32_t>(n));
     RunByteLoop(out, block, static_cast<std::size_t>(n));
   } while (n == kReadBlockSize);
 
-  FinishBlock(out, data.SourceSize, crc, 0);
+  FinishBlock(out, data.SourceSize, 0);
   UnlockString(out.buffer);
   CloseJobFiles(data);
   return true;
@@ -103,7 +101,6 @@ bool EncodeNextPart(EncoderData &data, Sink sink) {
     // Requests follow PartSize, not the part length: the end of the file cuts
     // the last part's reads short.
     std::uint8_t block[kReadBlockSize];
-    std::uint32_t crc = 0;
     std::int64_t bytesRead = 0;
     std::int32_t n = 0;
     if (CatchUpWithPart(data, block)) {
@@ -112,12 +109,11 @@ bool EncodeNextPart(EncoderData &data, Sink sink) {
             data.PartSize < bytesRead + kReadBlockSize ? data.PartSize - bytesRead : kReadBlockSize;
         n = ReadSource(data, block, static_cast<std::int32_t>(request));
         bytesRead += n;
-        if (n > 0) crc = Crc32Update(crc, block, static_cast<std::uint32_t>(n));
         RunByteLoop(out, block, static_cast<std::size_t>(n));
       } while (n == kReadBlockSize);
     }
 
-    FinishBlock(out, partLength, crc, partNumber);
+    FinishBlock(out, partLength, partNumber);
     UnlockString(out.buffer);
   }
   if (data.DestinationFile != nullptr) {

@@ -11,6 +11,7 @@
 
 #include "byte_loop_transcript.h"
 #include "encoder/byte_loop_kernels.h"
+#include "encoder/crc32.h"
 #include "guarded_memory.h"
 #include "kernel_printing.h"
 #include "test_data.h"
@@ -35,6 +36,11 @@ class ByteLoopKernelTest : public testing::TestWithParam<ByteLoopKernel> {
     if (!data.empty()) std::memcpy(placed, data.data(), data.size());
     char *text = reinterpret_cast<char *>(output_.End(OutputRoom(scenario.startPending)));
     const Transcript expected = RunScenario(&ByteLoopPortable, placed, scenario, text);
+    // Reads of nothing leave the running CRC as it is.
+    const std::uint32_t crc = data.empty() ? scenario.startCrc
+                                           : Crc32UpdatePortable(scenario.startCrc, data.data(),
+                                                                 static_cast<std::uint32_t>(data.size()));
+    if (expected.crc != crc) return "the reference's CRC is not that of the data";
     const Transcript actual = RunScenario(GetParam().routine, placed, scenario, text);
     return FirstDifference(expected, actual);
   }
@@ -118,6 +124,7 @@ TEST_P(ByteLoopKernelTest, MatchesReferenceOnRandomScenarios) {
     if (random_() % 4 == 0) {
       for (int i = 0; i < 3; ++i) scenario.lineLengthAtFlush.push_back(anyLineLength());
     }
+    scenario.startCrc = static_cast<std::uint32_t>(random_());
     const auto data = MakeBytes(bytes, size, random_);
     ASSERT_EQ(CompareWithReference(data, scenario), "")
         << "round " << round << ", " << size << " bytes of kind " << static_cast<int>(bytes) << ", LineLength "
@@ -126,7 +133,7 @@ TEST_P(ByteLoopKernelTest, MatchesReferenceOnRandomScenarios) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, ByteLoopKernelTest, testing::ValuesIn(FastByteLoops()),
-                         [](const auto &kernel) { return std::string(kernel.param.name); });
+                         [](const auto &kernel) { return TestNameOf(kernel.param); });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ByteLoopKernelTest);
 
 }  // namespace

@@ -47,13 +47,15 @@ Transcript RunScenario(ByteLoopRoutine routine, const std::uint8_t *data, const 
   buffer.words[1] = reinterpret_cast<std::intptr_t>(text - 1);
   for (std::int32_t i = 0; i < scenario.startPending; ++i) text[i] = static_cast<char>('A' + i % 26);
 
-  PassOutput out{buffer.handle(), text, scenario.startPending, 0, Sink{&Recorder::Receive, &recorder}, &lineLength};
+  PassOutput out{buffer.handle(), text,        scenario.startPending, 0, Sink{&Recorder::Receive, &recorder},
+                 &lineLength,     scenario.startCrc};
   for (const std::size_t read : scenario.reads) {
     routine(out, data, read);
     data += read;
   }
   recorder.transcript.pending.assign(text, static_cast<std::size_t>(out.pending));
   recorder.transcript.lineCount = out.lineCount;
+  recorder.transcript.crc = out.crc;
   return recorder.transcript;
 }
 
@@ -71,6 +73,7 @@ std::string FirstDifference(const Transcript &expected, const Transcript &actual
     return "line count " + std::to_string(expected.lineCount) + " expected, " + std::to_string(actual.lineCount) +
            " left";
   }
+  if (expected.crc != actual.crc) return "a different CRC";
   return {};
 }
 

@@ -21,6 +21,8 @@ struct LoopScenario {
   // What successive flushes set LineLength to, as a sink routine may; once
   // they are used up, LineLength stays.
   std::vector<std::int32_t> lineLengthAtFlush;
+  // The running CRC before the first read.
+  std::uint32_t startCrc = 0;
 };
 
 struct Transcript {
@@ -28,6 +30,7 @@ struct Transcript {
   // Text still pending after the last call.
   std::string pending;
   std::int32_t lineCount = 0;
+  std::uint32_t crc = 0;
 };
 
 // The room the passes guarantee the byte loop: 8,195 bytes, or the control

@@ -60,7 +60,7 @@ TEST_P(Crc32KernelTest, MatchesReferenceOnLengthsAlignmentsAndSplits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, Crc32KernelTest, testing::ValuesIn(AvailableCrc32s().begin(), AvailableCrc32s().end() - 1),
-                         [](const auto &kernel) { return std::string(kernel.param.name); });
+                         [](const auto &kernel) { return TestNameOf(kernel.param); });
 
 }  // namespace
 }  // namespace yenc::test

@@ -1,86 +1,14 @@
-// The byte loop with AVX2, 32 source bytes per vector.
-//
-// The escapes are found with one byte shuffle: five of the six escaped values
-// have distinct low nibbles, so a 16-entry table indexed by the low nibble
-// holds the one escaped value each nibble can stand for, and a byte is escaped
-// when it equals its entry; the equals sign, whose nibble it shares with CR,
-// is compared apart.
-//
-// The text is made 8 bytes at a time by the shuffles of escape_tables.h,
-// without a branch on the escapes: on random data about half the vectors hold
-// one, and no branch guesses which. When a read starts with vectors that hold
-// none (zeros, ASCII text), a branch pays, and such vectors are stored whole.
+// The byte loop with AVX2, after the CRC of the read by Crc32Update: for
+// processors without VPCLMULQDQ, or when the CRC is forced to another variant.
 
 #include "encoder/x86/x86_kernels.h"
 
 #if YENC_X86
 
-#include <immintrin.h>
-
-#include "encoder/x86/escape_tables.h"
+#include "encoder/x86/avx2_vectors.h"
 
 #define YENC_VECTOR_ISA "avx2,popcnt"
 #define YENC_BYTE_LOOP ByteLoopAvx2
-
-namespace yenc::x86 {
-
-namespace {
-
-constexpr std::int32_t kWidth = 32;
-constexpr bool kPlainPath = true;
-
-struct Chunk {
-  __m256i encoded;
-  __m256i escaped;
-  std::uint32_t mask;
-};
-
-YENC_INLINE("avx2,popcnt") Chunk Load(const std::uint8_t *source) {
-  // Entries for the nibbles of NUL, TAB, LF, CR and the full stop; 0 elsewhere
-  // matches no byte of that nibble. Bytes from 0x80 up shuffle to 0, unmatched.
-  const __m256i byNibble = _mm256_setr_epi8(0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0x09, 0x0A, 0, 0, 0x0D, 0x2E, 0,  //
-                                            0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0x09, 0x0A, 0, 0, 0x0D, 0x2E, 0);
-  const __m256i encoded =
-      _mm256_add_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(source)), _mm256_set1_epi8(42));
-  const __m256i escaped = _mm256_or_si256(_mm256_cmpeq_epi8(encoded, _mm256_shuffle_epi8(byNibble, encoded)),
-                                          _mm256_cmpeq_epi8(encoded, _mm256_set1_epi8('=')));
-  return {encoded, escaped, static_cast<std::uint32_t>(_mm256_movemask_epi8(escaped))};
-}
-
-YENC_INLINE("avx2,popcnt") std::size_t CountBits(std::uint32_t mask) {
-  return static_cast<std::size_t>(__builtin_popcount(mask));
-}
-
-// Writes the text of the 8 bytes in the low half of `source` ("=" in its high
-// half); `row` is the byte offset of their pattern's shuffle.
-YENC_INLINE("avx2,popcnt") void StoreGroup(char *place, __m128i source, std::uint32_t row) {
-  const auto *from = reinterpret_cast<const __m128i *>(reinterpret_cast<const char *>(kEscapeShuffles.data()) + row);
-  _mm_storeu_si128(reinterpret_cast<__m128i *>(place), _mm_shuffle_epi8(source, _mm_load_si128(from)));
-}
-
-template <bool kPlainLikely>
-YENC_INLINE("avx2,popcnt") std::ptrdiff_t Store(char *place, const Chunk &chunk) {
-  const std::uint32_t mask = chunk.mask;
-  if (kPlainLikely && mask == 0) {
-    _mm256_storeu_si256(reinterpret_cast<__m256i *>(place), chunk.encoded);
-    return kWidth;
-  }
-  static_assert(sizeof(EscapeShuffle) == 16);
-  const __m256i shifted = _mm256_add_epi8(chunk.encoded, _mm256_and_si256(chunk.escaped, _mm256_set1_epi8(64)));
-  const __m128i low = _mm256_castsi256_si128(shifted);
-  const __m128i high = _mm256_extracti128_si256(shifted, 1);
-  const __m128i equals = _mm_set1_epi8('=');
-  // Each group's pattern times the 16 bytes of a shuffle.
-  StoreGroup(place, _mm_unpacklo_epi64(low, equals), (mask << 4) & 0xFF0u);
-  StoreGroup(place + 8 + CountBits(mask & 0xFFu), _mm_unpackhi_epi64(low, equals), (mask >> 4) & 0xFF0u);
-  StoreGroup(place + 16 + CountBits(mask & 0xFFFFu), _mm_unpacklo_epi64(high, equals), (mask >> 12) & 0xFF0u);
-  StoreGroup(place + 24 + CountBits(mask & 0xFFFFFFu), _mm_unpackhi_epi64(high, equals), (mask >> 20) & 0xFF0u);
-  return kWidth + static_cast<std::ptrdiff_t>(CountBits(mask));
-}
-
-}  // namespace
-
-}  // namespace yenc::x86
 
 #include "encoder/x86/byte_loop_template.h"
 

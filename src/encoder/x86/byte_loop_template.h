@@ -14,6 +14,10 @@
 //                            chunks hold no escape
 //   kPlainPath               whether Store has a faster path for that case
 //   CountBits(mask)          the number of bits set
+//   YENC_CRC                 optionally, a class that computes the CRC of the
+//                            read from its vectors as they are encoded (see
+//                            SeparateCrc for what it offers); without it the
+//                            CRC comes from Crc32Update, before the encoding
 //
 // and then includes this file.
 //
@@ -32,6 +36,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "encoder/crc32.h"
+
 namespace yenc::x86 {
 
 namespace {
@@ -49,15 +55,56 @@ YENC_INLINE(YENC_VECTOR_ISA) std::size_t EscapesBefore(std::uint32_t mask, std::
   return CountBits(mask & ((std::uint32_t{1} << bytes) - 1));
 }
 
+// The CRC of the read as Crc32Update computes it, ahead of its text.
+class SeparateCrc {
+ public:
+  SeparateCrc(std::uint32_t running, const std::uint8_t *block, std::size_t length)
+      : value_(Crc32Update(running, block, static_cast<std::uint32_t>(length))) {}
+  // Whether the CRC has taken its first pair of vectors (with Start; the
+  // later ones with Add). The pairs of a read follow one another from its
+  // start, and the bytes after the last pair are left to Finish.
+  bool Started() const { return true; }
+  void Start(const Chunk &, const Chunk &) {}
+  void Add(const Chunk &, const Chunk &) {}
+  std::uint32_t Finish() const { return value_; }
+
+ private:
+  std::uint32_t value_;
+};
+
+#ifndef YENC_CRC
+#define YENC_CRC SeparateCrc
+#endif
+
 // Writes the text of `length` bytes, at most kPieceBytes, to `staged` and
-// returns its length.
-template <bool kPlainLikely>
-YENC_INLINE(YENC_VECTOR_ISA) std::size_t Expand(char *staged, const std::uint8_t *piece, std::size_t length) {
+// returns its length. The CRC takes the vectors in pairs.
+template <bool kPlainLikely, typename Crc>
+YENC_INLINE(YENC_VECTOR_ISA) std::size_t Expand(char *staged, const std::uint8_t *piece, std::size_t length,
+                                               Crc &crc) {
+  constexpr std::size_t kPair = 2 * kWidth;
   char *out = staged;
   const std::uint8_t *in = piece;
-  const std::uint8_t *const vectorsEnd = piece + (length - length % kWidth);
-  for (; in != vectorsEnd; in += kWidth) out += Store<kPlainLikely>(out, Load(in));
-  const std::size_t count = length % kWidth;
+  const std::uint8_t *const pairsEnd = piece + (length - length % kPair);
+  if (in != pairsEnd && !crc.Started()) {
+    const Chunk first = Load(in);
+    const Chunk second = Load(in + kWidth);
+    crc.Start(first, second);
+    out += Store<kPlainLikely>(out, first);
+    out += Store<kPlainLikely>(out, second);
+    in += kPair;
+  }
+  for (; in != pairsEnd; in += kPair) {
+    const Chunk first = Load(in);
+    const Chunk second = Load(in + kWidth);
+    crc.Add(first, second);
+    out += Store<kPlainLikely>(out, first);
+    out += Store<kPlainLikely>(out, second);
+  }
+  if (piece + length - in >= kWidth) {
+    out += Store<kPlainLikely>(out, Load(in));
+    in += kWidth;
+  }
+  const auto count = static_cast<std::size_t>(piece + length - in);
   if (count > 0) {
     // Zeros after the last bytes encode to a plain "*", which escapes nothing.
     std::uint8_t source[kWidth] = {};
@@ -141,23 +188,28 @@ YENC_INLINE(YENC_VECTOR_ISA) bool StartsPlain(const std::uint8_t *block, std::si
   return escapes == 0;
 }
 
-template <bool kPlainLikely>
-YENC_INLINE(YENC_VECTOR_ISA) void EncodePieces(PassOutput &out, const std::uint8_t *block, std::size_t length) {
+template <bool kPlainLikely, typename Crc>
+YENC_INLINE(YENC_VECTOR_ISA) void EncodePieces(PassOutput &out, const std::uint8_t *block, std::size_t length,
+                                              Crc &crc) {
   alignas(32) char staged[kStagingRoom];
   for (std::size_t done = 0; done < length; done += kPieceBytes) {
     const std::size_t piece = std::min(kPieceBytes, length - done);
-    BreakLines(out, staged, Expand<kPlainLikely>(staged, block + done, piece));
+    BreakLines(out, staged, Expand<kPlainLikely>(staged, block + done, piece, crc));
   }
 }
 
 }  // namespace
 
 YENC_KERNEL(YENC_VECTOR_ISA) void YENC_BYTE_LOOP(PassOutput &out, const std::uint8_t *block, std::size_t length) {
+  // A read of nothing leaves the CRC as it is.
+  if (length == 0) return;
+  YENC_CRC crc(out.crc, block, length);
   if (kPlainPath && StartsPlain(block, length)) {
-    EncodePieces<true>(out, block, length);
+    EncodePieces<true>(out, block, length, crc);
   } else {
-    EncodePieces<false>(out, block, length);
+    EncodePieces<false>(out, block, length, crc);
   }
+  out.crc = crc.Finish();
 }
 
 }  // namespace yenc::x86

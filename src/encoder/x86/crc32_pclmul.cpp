@@ -34,89 +34,24 @@
 
 #if YENC_X86
 
-#include <immintrin.h>
-
-#include "encoder/crc32_slice8.h"
-#include "encoder/crc32_table.h"
+#include "encoder/x86/crc32_folding.h"
 
 namespace yenc::x86 {
-
-namespace {
-
-// x^n mod P in the reflected form: each step multiplies by x, which moves every
-// coefficient one bit right, and x^32 becomes the rest of the polynomial.
-constexpr std::uint32_t XPowerModP(unsigned n) {
-  std::uint32_t r = 0x80000000u;
-  for (unsigned i = 0; i < n; ++i) r = (r & 1u) != 0 ? (r >> 1) ^ kCrc32Polynomial : r >> 1;
-  return r;
-}
-
-// The multiplier that stands for x^n.
-constexpr long long Multiplier(unsigned n) { return static_cast<long long>(std::uint64_t{XPowerModP(n - 32)} << 1); }
-
-// Folding over 128, 64, 32 and 16 bytes: x^(n+64) for H, x^n for L. Those
-// over 64 and 16 bytes are checked against the values Gopal et al. publish.
-constexpr unsigned kOver128Bytes = 1024;
-constexpr unsigned kOver64Bytes = 512;
-constexpr unsigned kOver32Bytes = 256;
-constexpr unsigned kOver16Bytes = 128;
-static_assert(Multiplier(kOver64Bytes + 64) == 0x154442bd4 && Multiplier(kOver64Bytes) == 0x1c6e41596);
-static_assert(Multiplier(kOver16Bytes + 64) == 0x1751997d0 && Multiplier(kOver16Bytes) == 0x0ccaa009e);
-
-template <unsigned kDistance>
-YENC_INLINE("sse2,pclmul") __m128i Multipliers() {
-  constexpr long long kForH = Multiplier(kDistance + 64);
-  constexpr long long kForL = Multiplier(kDistance);
-  return _mm_set_epi64x(kForL, kForH);
-}
-
-YENC_INLINE("sse2,pclmul") __m128i Load(const std::uint8_t *p) {
-  return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-}
-
-// A folded over its distance onto `next`. The low half of `multipliers` is for
-// H, the high half for L.
-YENC_INLINE("sse2,pclmul") __m128i Fold(__m128i a, __m128i next, __m128i multipliers) {
-  const __m128i high = _mm_clmulepi64_si128(a, multipliers, 0x00);
-  const __m128i low = _mm_clmulepi64_si128(a, multipliers, 0x11);
-  return _mm_xor_si128(_mm_xor_si128(high, low), next);
-}
-
-// The CRC of the message that `a` stands for followed by the `left` bytes at p.
-YENC_INLINE("sse2,pclmul") std::uint32_t Finish(__m128i a, const std::uint8_t *p, std::size_t left) {
-  for (; left >= 16; p += 16, left -= 16) a = Fold(a, Load(p), Multipliers<kOver16Bytes>());
-  std::uint8_t folded[16];
-  _mm_storeu_si128(reinterpret_cast<__m128i *>(folded), a);
-  return ~Crc32Slice8Register(Crc32Slice8Register(0, folded, sizeof folded), p, left);
-}
-
-YENC_INLINE("avx2,vpclmulqdq,pclmul") __m256i Load256(const std::uint8_t *p) {
-  return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
-}
-
-// Fold on both 16-byte halves at once.
-YENC_INLINE("avx2,vpclmulqdq,pclmul") __m256i Fold256(__m256i a, __m256i next, __m256i multipliers) {
-  const __m256i high = _mm256_clmulepi64_epi128(a, multipliers, 0x00);
-  const __m256i low = _mm256_clmulepi64_epi128(a, multipliers, 0x11);
-  return _mm256_xor_si256(_mm256_xor_si256(high, low), next);
-}
-
-}  // namespace
 
 YENC_KERNEL("sse2,pclmul") std::uint32_t Crc32UpdatePclmul(std::uint32_t running, const void *data, std::uint32_t length) {
   if (data == nullptr) return 0;
   const auto *p = static_cast<const std::uint8_t *>(data);
   std::size_t left = length;
   if (left < 64) return ~Crc32Slice8Register(~running, p, left);
-  __m128i x0 = _mm_xor_si128(Load(p), _mm_cvtsi32_si128(static_cast<int>(~running)));
-  __m128i x1 = Load(p + 16);
-  __m128i x2 = Load(p + 32);
-  __m128i x3 = Load(p + 48);
+  __m128i x0 = _mm_xor_si128(Load128(p), _mm_cvtsi32_si128(static_cast<int>(~running)));
+  __m128i x1 = Load128(p + 16);
+  __m128i x2 = Load128(p + 32);
+  __m128i x3 = Load128(p + 48);
   for (p += 64, left -= 64; left >= 64; p += 64, left -= 64) {
-    x0 = Fold(x0, Load(p), Multipliers<kOver64Bytes>());
-    x1 = Fold(x1, Load(p + 16), Multipliers<kOver64Bytes>());
-    x2 = Fold(x2, Load(p + 32), Multipliers<kOver64Bytes>());
-    x3 = Fold(x3, Load(p + 48), Multipliers<kOver64Bytes>());
+    x0 = Fold(x0, Load128(p), Multipliers<kOver64Bytes>());
+    x1 = Fold(x1, Load128(p + 16), Multipliers<kOver64Bytes>());
+    x2 = Fold(x2, Load128(p + 32), Multipliers<kOver64Bytes>());
+    x3 = Fold(x3, Load128(p + 48), Multipliers<kOver64Bytes>());
   }
   x0 = Fold(x0, x1, Multipliers<kOver16Bytes>());
   x0 = Fold(x0, x2, Multipliers<kOver16Bytes>());
