@@ -51,8 +51,13 @@ YENC_INLINE("avx2,popcnt") Chunk Load(const std::uint8_t *source) {
   return {bytes, encoded, escaped, static_cast<std::uint32_t>(_mm256_movemask_epi8(escaped))};
 }
 
+// On a register as wide as a pointer, so that offsets need no widening.
 YENC_INLINE("avx2,popcnt") std::size_t CountBits(std::uint32_t mask) {
-  return static_cast<std::size_t>(__builtin_popcount(mask));
+#if defined(__x86_64__)
+  return static_cast<std::size_t>(_mm_popcnt_u64(mask));
+#else
+  return static_cast<std::size_t>(_mm_popcnt_u32(mask));
+#endif
 }
 
 // Writes the text of the 8 bytes in the low half of `source` ("=" in its high

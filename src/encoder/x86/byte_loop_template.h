@@ -33,6 +33,7 @@
 // reference's: 8,195 bytes, or the control lines and a line break.
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -58,14 +59,18 @@ YENC_INLINE(YENC_VECTOR_ISA) std::size_t EscapesBefore(std::uint32_t mask, std::
 // The CRC of the read as Crc32Update computes it, ahead of its text.
 class SeparateCrc {
  public:
+  // The vectors the CRC takes at a time.
+  static constexpr std::size_t kVectors = 1;
+  using Group = std::array<Chunk, kVectors>;
+
   SeparateCrc(std::uint32_t running, const std::uint8_t *block, std::size_t length)
       : value_(Crc32Update(running, block, static_cast<std::uint32_t>(length))) {}
-  // Whether the CRC has taken its first pair of vectors (with Start; the
-  // later ones with Add). The pairs of a read follow one another from its
-  // start, and the bytes after the last pair are left to Finish.
+  // Whether the CRC has taken its first group of vectors (with Start; the
+  // later ones with Add). The groups of a read follow one another from its
+  // start, and the bytes after the last group are left to Finish.
   bool Started() const { return true; }
-  void Start(const Chunk &, const Chunk &) {}
-  void Add(const Chunk &, const Chunk &) {}
+  void Start(const Group &) {}
+  void Add(const Group &) {}
   std::uint32_t Finish() const { return value_; }
 
  private:
@@ -77,33 +82,28 @@ class SeparateCrc {
 #endif
 
 // Writes the text of `length` bytes, at most kPieceBytes, to `staged` and
-// returns its length. The CRC takes the vectors in pairs.
+// returns its length. The CRC takes the vectors in groups.
 template <bool kPlainLikely, typename Crc>
 YENC_INLINE(YENC_VECTOR_ISA) std::size_t Expand(char *staged, const std::uint8_t *piece, std::size_t length,
                                                Crc &crc) {
-  constexpr std::size_t kPair = 2 * kWidth;
+  constexpr std::size_t kGroupBytes = Crc::kVectors * kWidth;
+  static_assert(kPieceBytes % kGroupBytes == 0);
   char *out = staged;
   const std::uint8_t *in = piece;
-  const std::uint8_t *const pairsEnd = piece + (length - length % kPair);
-  if (in != pairsEnd && !crc.Started()) {
-    const Chunk first = Load(in);
-    const Chunk second = Load(in + kWidth);
-    crc.Start(first, second);
-    out += Store<kPlainLikely>(out, first);
-    out += Store<kPlainLikely>(out, second);
-    in += kPair;
+  const std::uint8_t *const groupsEnd = piece + (length - length % kGroupBytes);
+  typename Crc::Group group;
+  if (in != groupsEnd && !crc.Started()) {
+    for (std::size_t i = 0; i < Crc::kVectors; ++i) group[i] = Load(in + i * kWidth);
+    crc.Start(group);
+    for (const Chunk &chunk : group) out += Store<kPlainLikely>(out, chunk);
+    in += kGroupBytes;
   }
-  for (; in != pairsEnd; in += kPair) {
-    const Chunk first = Load(in);
-    const Chunk second = Load(in + kWidth);
-    crc.Add(first, second);
-    out += Store<kPlainLikely>(out, first);
-    out += Store<kPlainLikely>(out, second);
+  for (; in != groupsEnd; in += kGroupBytes) {
+    for (std::size_t i = 0; i < Crc::kVectors; ++i) group[i] = Load(in + i * kWidth);
+    crc.Add(group);
+    for (const Chunk &chunk : group) out += Store<kPlainLikely>(out, chunk);
   }
-  if (piece + length - in >= kWidth) {
-    out += Store<kPlainLikely>(out, Load(in));
-    in += kWidth;
-  }
+  for (; piece + length - in >= kWidth; in += kWidth) out += Store<kPlainLikely>(out, Load(in));
   const auto count = static_cast<std::size_t>(piece + length - in);
   if (count > 0) {
     // Zeros after the last bytes encode to a plain "*", which escapes nothing.
