@@ -134,6 +134,13 @@ YENC_INLINE(YENC_VECTOR_ISA) void CopyRun(char *to, const char *from, std::size_
   CopyVector(to + count - kWidth, from + count - kWidth);
 }
 
+// Copies a whole line of `run` characters, `lineLength` or one more: the same
+// vectors for every line, then the last one ending with the run.
+YENC_INLINE(YENC_VECTOR_ISA) void CopyLine(char *to, const char *from, std::size_t lineLength, std::size_t run) {
+  for (std::size_t at = 0; at + kWidth <= lineLength; at += kWidth) CopyVector(to + at, from + at);
+  CopyVector(to + run - kWidth, from + run - kWidth);
+}
+
 // Copies the staged text to the output, breaking lines and flushing where the
 // reference does. The counts live in locals between flushes: stores through
 // `text` could otherwise alias them.
@@ -144,6 +151,23 @@ YENC_INLINE(YENC_VECTOR_ISA) void BreakLines(PassOutput &out, const char *staged
   std::int64_t lineLength = *out.lineLength;
   std::size_t at = 0;
   while (at < chars) {
+    // Whole lines, as many as surely end before the staged text does and
+    // bring no flush, even with a pair at the end of each: they need no test
+    // but for that pair.
+    if (lineCount == 0 && lineLength >= kWidth) {
+      const std::int64_t lines = std::min(static_cast<std::int64_t>(chars - at) / (lineLength + 1),
+                                          (kFlushThreshold + 1 - pending) / (lineLength + 3));
+      const auto length = static_cast<std::size_t>(lineLength);
+      for (std::int64_t line = 0; line < lines; ++line) {
+        const std::size_t run = length + (staged[at + length - 1] == '=' ? 1 : 0);
+        CopyLine(text + pending, staged + at, length, run);
+        text[pending + static_cast<std::int64_t>(run)] = '\r';
+        text[pending + static_cast<std::int64_t>(run) + 1] = '\n';
+        pending += static_cast<std::int64_t>(run) + 2;
+        at += run;
+      }
+      if (at == chars) break;
+    }
     // Characters until the run ends; at least the next byte's, also when a
     // sink has lowered LineLength below the line so far, or the control lines
     // alone reach the threshold.
