@@ -2,13 +2,13 @@
 # Throughput of the kernels beside their limits, measured in one run: memcpy
 # of the same buffer (1 MiB, in the caches; 64 MiB, in memory), and Debian's
 # python3-sabyenc encoding the same data in 768,000-byte pieces. Builds the
-# benchmark in Release first. Prints the machine, then tables of MB/s and of
+# benchmark first, with the optimisation of the shipped builds (RelWithDebInfo). Prints the machine, then tables of MB/s and of
 # the ratios.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=build/bench
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DYENC_BUILD_BENCHMARKS=ON -DYENC_BUILD_TESTS=OFF >/dev/null
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DYENC_BUILD_BENCHMARKS=ON -DYENC_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" --target yenc_kernel_bench >/dev/null
 
 # The peer is a module of Debian's own interpreter.

@@ -33,9 +33,9 @@
 // reference's: 8,195 bytes, or the control lines and a line break.
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "encoder/crc32.h"
 
@@ -59,18 +59,20 @@ YENC_INLINE(YENC_VECTOR_ISA) std::size_t EscapesBefore(std::uint32_t mask, std::
 // The CRC of the read as Crc32Update computes it, ahead of its text.
 class SeparateCrc {
  public:
-  // The vectors the CRC takes at a time.
+  // The vectors the CRC takes at a time, a group; the groups of a read follow
+  // one another from its start, and the bytes after the last one are left to
+  // Finish.
   static constexpr std::size_t kVectors = 1;
-  using Group = std::array<Chunk, kVectors>;
 
   SeparateCrc(std::uint32_t running, const std::uint8_t *block, std::size_t length)
       : value_(Crc32Update(running, block, static_cast<std::uint32_t>(length))) {}
-  // Whether the CRC has taken its first group of vectors (with Start; the
-  // later ones with Add). The groups of a read follow one another from its
-  // start, and the bytes after the last group are left to Finish.
+  // Whether the CRC has taken its first group (with Start, vector kIndex of
+  // the group at a time; the later groups with Add).
   bool Started() const { return true; }
-  void Start(const Group &) {}
-  void Add(const Group &) {}
+  template <std::size_t kIndex>
+  void Start(const Chunk &) {}
+  template <std::size_t kIndex>
+  void Add(const Chunk &) {}
   std::uint32_t Finish() const { return value_; }
 
  private:
@@ -80,6 +82,26 @@ class SeparateCrc {
 #ifndef YENC_CRC
 #define YENC_CRC SeparateCrc
 #endif
+
+// Vector kIndex of a group: loaded, given to the CRC, its text written.
+template <bool kPlainLikely, bool kFirstGroup, std::size_t kIndex, typename Crc>
+YENC_INLINE(YENC_VECTOR_ISA) void EncodeGroupVector(char *&out, const std::uint8_t *group, Crc &crc) {
+  const Chunk chunk = Load(group + kIndex * kWidth);
+  if constexpr (kFirstGroup) {
+    crc.template Start<kIndex>(chunk);
+  } else {
+    crc.template Add<kIndex>(chunk);
+  }
+  out += Store<kPlainLikely>(out, chunk);
+}
+
+// A group's vectors one after another, spelt out so that each has its own
+// registers in the CRC whatever the optimiser unrolls.
+template <bool kPlainLikely, bool kFirstGroup, typename Crc, std::size_t... kIndex>
+YENC_INLINE(YENC_VECTOR_ISA) void EncodeGroup(char *&out, const std::uint8_t *group, Crc &crc,
+                                             std::index_sequence<kIndex...>) {
+  (EncodeGroupVector<kPlainLikely, kFirstGroup, kIndex>(out, group, crc), ...);
+}
 
 // Writes the text of `length` bytes, at most kPieceBytes, to `staged` and
 // returns its length. The CRC takes the vectors in groups.
@@ -91,18 +113,12 @@ YENC_INLINE(YENC_VECTOR_ISA) std::size_t Expand(char *staged, const std::uint8_t
   char *out = staged;
   const std::uint8_t *in = piece;
   const std::uint8_t *const groupsEnd = piece + (length - length % kGroupBytes);
-  typename Crc::Group group;
+  constexpr auto kIndices = std::make_index_sequence<Crc::kVectors>();
   if (in != groupsEnd && !crc.Started()) {
-    for (std::size_t i = 0; i < Crc::kVectors; ++i) group[i] = Load(in + i * kWidth);
-    crc.Start(group);
-    for (const Chunk &chunk : group) out += Store<kPlainLikely>(out, chunk);
+    EncodeGroup<kPlainLikely, true>(out, in, crc, kIndices);
     in += kGroupBytes;
   }
-  for (; in != groupsEnd; in += kGroupBytes) {
-    for (std::size_t i = 0; i < Crc::kVectors; ++i) group[i] = Load(in + i * kWidth);
-    crc.Add(group);
-    for (const Chunk &chunk : group) out += Store<kPlainLikely>(out, chunk);
-  }
+  for (; in != groupsEnd; in += kGroupBytes) EncodeGroup<kPlainLikely, false>(out, in, crc, kIndices);
   for (; piece + length - in >= kWidth; in += kWidth) out += Store<kPlainLikely>(out, Load(in));
   const auto count = static_cast<std::size_t>(piece + length - in);
   if (count > 0) {
@@ -159,7 +175,11 @@ YENC_INLINE(YENC_VECTOR_ISA) void BreakLines(PassOutput &out, const char *staged
                                           (kFlushThreshold + 1 - pending) / (lineLength + 3));
       const auto length = static_cast<std::size_t>(lineLength);
       for (std::int64_t line = 0; line < lines; ++line) {
-        const std::size_t run = length + (staged[at + length - 1] == '=' ? 1 : 0);
+        // A branch, rarely taken, rather than a sum: the next line's place
+        // then need not wait for this load.
+        std::size_t run = length;
+        if (staged[at + length - 1] == '=') [[unlikely]]
+          ++run;
         CopyLine(text + pending, staged + at, length, run);
         text[pending + static_cast<std::int64_t>(run)] = '\r';
         text[pending + static_cast<std::int64_t>(run) + 1] = '\n';
