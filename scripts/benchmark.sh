@@ -2,8 +2,8 @@
 # Throughput of the kernels beside their limits, measured in one run: memcpy
 # of the same buffer (1 MiB, in the caches; 64 MiB, in memory), and Debian's
 # python3-sabyenc encoding the same data in 768,000-byte pieces. Builds the
-# benchmark first, with the optimisation of the shipped builds (RelWithDebInfo). Prints the machine, then tables of MB/s and of
-# the ratios.
+# benchmark first, optimised as the shipped builds are (RelWithDebInfo).
+# Prints the machine, then tables of MB/s and of the ratios.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
