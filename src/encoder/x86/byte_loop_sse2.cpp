@@ -26,12 +26,17 @@ struct Chunk {
   std::uint32_t mask;
 };
 
+YENC_INLINE("sse2") __m128i BytesEqual(__m128i bytes, char value) {
+  return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(value));
+}
+
 YENC_INLINE("sse2") Chunk Load(const std::uint8_t *source) {
   const __m128i encoded = _mm_add_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(source)), _mm_set1_epi8(42));
-  __m128i escaped = _mm_cmpeq_epi8(encoded, _mm_setzero_si128());
-  for (const char value : {'\t', '\n', '\r', '.', '='}) {
-    escaped = _mm_or_si128(escaped, _mm_cmpeq_epi8(encoded, _mm_set1_epi8(value)));
-  }
+  // Spelt out: at -O2 a loop over the values is not unrolled.
+  const __m128i escaped =
+      _mm_or_si128(_mm_or_si128(_mm_or_si128(BytesEqual(encoded, '\0'), BytesEqual(encoded, '\t')),
+                                _mm_or_si128(BytesEqual(encoded, '\n'), BytesEqual(encoded, '\r'))),
+                   _mm_or_si128(BytesEqual(encoded, '.'), BytesEqual(encoded, '=')));
   return {encoded, escaped, static_cast<std::uint32_t>(_mm_movemask_epi8(escaped))};
 }
 
