@@ -44,7 +44,7 @@ namespace yenc::x86 {
 namespace {
 
 // Source bytes staged at a time; a multiple of kWidth.
-constexpr std::size_t kPieceBytes = 2048;
+constexpr std::size_t kPieceBytes = 4096;
 static_assert(kPieceBytes % kWidth == 0);
 
 // The piece's text: at most 2 characters a byte, and Store may write
@@ -175,11 +175,14 @@ YENC_INLINE(YENC_VECTOR_ISA) void BreakLines(PassOutput &out, const char *staged
                                           (kFlushThreshold + 1 - pending) / (lineLength + 3));
       const auto length = static_cast<std::size_t>(lineLength);
       for (std::int64_t line = 0; line < lines; ++line) {
-        // A branch, rarely taken, rather than a sum: the next line's place
-        // then need not wait for this load.
+        // A branch, rarely taken, rather than a sum or a conditional move:
+        // the next line's place then need not wait for this load. The empty
+        // statement keeps the optimiser from turning it into either.
         std::size_t run = length;
-        if (staged[at + length - 1] == '=') [[unlikely]]
+        if (staged[at + length - 1] == '=') [[unlikely]] {
           ++run;
+          __asm__("");
+        }
         CopyLine(text + pending, staged + at, length, run);
         text[pending + static_cast<std::int64_t>(run)] = '\r';
         text[pending + static_cast<std::int64_t>(run) + 1] = '\n';
