@@ -16,7 +16,7 @@ namespace {
 bool HasSse2() { return x86::DetectFeatures().sse2; }
 bool HasAvx2() {
   const x86::Features features = x86::DetectFeatures();
-  return features.avx2 && features.popcnt;
+  return features.avx2 && features.popcnt && features.bmi;
 }
 bool HasAvx2Vpclmul() { return HasAvx2() && x86::DetectFeatures().vpclmul; }
 #endif

@@ -25,6 +25,9 @@
 
 #include "encoder/x86/escape_tables.h"
 
+// What the AVX2 byte loops need of the processor.
+#define YENC_AVX2_ISA "avx2,popcnt,bmi,bmi2"
+
 namespace yenc::x86 {
 
 namespace {
@@ -39,7 +42,7 @@ struct Chunk {
   std::uint32_t mask;
 };
 
-YENC_INLINE("avx2,popcnt") Chunk Load(const std::uint8_t *source) {
+YENC_INLINE(YENC_AVX2_ISA) Chunk Load(const std::uint8_t *source) {
   // Entries for the nibbles of NUL, TAB, LF, CR and the full stop; 0 elsewhere
   // matches no byte of that nibble. Bytes from 0x80 up shuffle to 0, unmatched.
   const __m256i byNibble = _mm256_setr_epi8(0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0x09, 0x0A, 0, 0, 0x0D, 0x2E, 0,  //
@@ -52,7 +55,7 @@ YENC_INLINE("avx2,popcnt") Chunk Load(const std::uint8_t *source) {
 }
 
 // On a register as wide as a pointer, so that offsets need no widening.
-YENC_INLINE("avx2,popcnt") std::size_t CountBits(std::uint32_t mask) {
+YENC_INLINE(YENC_AVX2_ISA) std::size_t CountBits(std::uint32_t mask) {
 #if defined(__x86_64__)
   return static_cast<std::size_t>(_mm_popcnt_u64(mask));
 #else
@@ -62,13 +65,20 @@ YENC_INLINE("avx2,popcnt") std::size_t CountBits(std::uint32_t mask) {
 
 // Writes the text of the 8 bytes in the low half of `source` ("=" in its high
 // half); `row` is the byte offset of their pattern's shuffle.
-YENC_INLINE("avx2,popcnt") void StoreGroup(char *place, __m128i source, std::uint32_t row) {
+YENC_INLINE(YENC_AVX2_ISA) void StoreGroup(char *place, __m128i source, std::uint32_t row) {
   const auto *from = reinterpret_cast<const __m128i *>(reinterpret_cast<const char *>(kEscapeShuffles.data()) + row);
   _mm_storeu_si128(reinterpret_cast<__m128i *>(place), _mm_shuffle_epi8(source, _mm_load_si128(from)));
 }
 
+// The byte offset of the shuffle for the escapes of 8-byte group `group`: the
+// group's pattern times the 16 bytes of a shuffle. BEXTR takes the pattern in
+// one instruction, where a shift and a mask would also copy the mask.
+YENC_INLINE(YENC_AVX2_ISA) std::uint32_t Row(std::uint32_t mask, unsigned group) {
+  return _bextr_u32(mask, 8 * group, 8) << 4;
+}
+
 template <bool kPlainLikely>
-YENC_INLINE("avx2,popcnt") std::ptrdiff_t Store(char *place, const Chunk &chunk) {
+YENC_INLINE(YENC_AVX2_ISA) std::ptrdiff_t Store(char *place, const Chunk &chunk) {
   const std::uint32_t mask = chunk.mask;
   if (kPlainLikely && mask == 0) {
     _mm256_storeu_si256(reinterpret_cast<__m256i *>(place), chunk.encoded);
@@ -79,11 +89,10 @@ YENC_INLINE("avx2,popcnt") std::ptrdiff_t Store(char *place, const Chunk &chunk)
   const __m128i low = _mm256_castsi256_si128(shifted);
   const __m128i high = _mm256_extracti128_si256(shifted, 1);
   const __m128i equals = _mm_set1_epi8('=');
-  // Each group's pattern times the 16 bytes of a shuffle.
-  StoreGroup(place, _mm_unpacklo_epi64(low, equals), (mask << 4) & 0xFF0u);
-  StoreGroup(place + 8 + CountBits(mask & 0xFFu), _mm_unpackhi_epi64(low, equals), (mask >> 4) & 0xFF0u);
-  StoreGroup(place + 16 + CountBits(mask & 0xFFFFu), _mm_unpacklo_epi64(high, equals), (mask >> 12) & 0xFF0u);
-  StoreGroup(place + 24 + CountBits(mask & 0xFFFFFFu), _mm_unpackhi_epi64(high, equals), (mask >> 20) & 0xFF0u);
+  StoreGroup(place, _mm_unpacklo_epi64(low, equals), Row(mask, 0));
+  StoreGroup(place + 8 + CountBits(mask & 0xFFu), _mm_unpackhi_epi64(low, equals), Row(mask, 1));
+  StoreGroup(place + 16 + CountBits(mask & 0xFFFFu), _mm_unpacklo_epi64(high, equals), Row(mask, 2));
+  StoreGroup(place + 24 + CountBits(_bzhi_u32(mask, 24)), _mm_unpackhi_epi64(high, equals), Row(mask, 3));
   return kWidth + static_cast<std::ptrdiff_t>(CountBits(mask));
 }
 

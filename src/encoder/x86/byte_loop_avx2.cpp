@@ -7,7 +7,7 @@
 
 #include "encoder/x86/avx2_vectors.h"
 
-#define YENC_VECTOR_ISA "avx2,popcnt"
+#define YENC_VECTOR_ISA YENC_AVX2_ISA
 #define YENC_BYTE_LOOP ByteLoopAvx2
 
 #include "encoder/x86/byte_loop_template.h"

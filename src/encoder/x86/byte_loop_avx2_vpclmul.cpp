@@ -10,7 +10,7 @@
 #include "encoder/x86/avx2_vectors.h"
 #include "encoder/x86/crc32_folding.h"
 
-#define YENC_VECTOR_ISA "avx2,popcnt,pclmul,vpclmulqdq"
+#define YENC_VECTOR_ISA YENC_AVX2_ISA ",pclmul,vpclmulqdq"
 #define YENC_BYTE_LOOP ByteLoopAvx2Vpclmul
 #define YENC_CRC FoldedCrc
 

@@ -17,7 +17,9 @@ constexpr unsigned kPopcntBit = 1u << 23;
 constexpr unsigned kOsxsaveBit = 1u << 27;
 constexpr unsigned kAvxBit = 1u << 28;
 // Leaf 7, sub-leaf 0, EBX and ECX.
+constexpr unsigned kBmi1Bit = 1u << 3;
 constexpr unsigned kAvx2Bit = 1u << 5;
+constexpr unsigned kBmi2Bit = 1u << 8;
 constexpr unsigned kVpclmulBit = 1u << 10;
 // XCR0: the XMM and YMM register states.
 constexpr std::uint32_t kXmmYmmState = 0x6;
@@ -40,8 +42,9 @@ Features DetectFeatures() {
   features.pclmul = features.sse2 && (c & kPclmulBit) != 0;
   features.popcnt = (c & kPopcntBit) != 0;
   const bool osSavesYmm = (c & kOsxsaveBit) != 0 && (c & kAvxBit) != 0 && (ReadXcr0() & kXmmYmmState) == kXmmYmmState;
-  if (osSavesYmm && __get_cpuid_count(7, 0, &a, &b, &c, &d) != 0) {
-    features.avx2 = (b & kAvx2Bit) != 0;
+  if (__get_cpuid_count(7, 0, &a, &b, &c, &d) != 0) {
+    features.bmi = (b & kBmi1Bit) != 0 && (b & kBmi2Bit) != 0;
+    features.avx2 = osSavesYmm && (b & kAvx2Bit) != 0;
     features.vpclmul = features.avx2 && features.pclmul && (c & kVpclmulBit) != 0;
   }
   return features;

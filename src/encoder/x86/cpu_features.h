@@ -29,6 +29,8 @@ struct Features {
   bool sse2 = false;
   bool popcnt = false;
   bool pclmul = false;
+  // BMI1 and BMI2, the bit-field instructions that came with AVX2.
+  bool bmi = false;
   // AVX2, and VPCLMULQDQ on its 256-bit registers, with those registers
   // saved by the operating system.
   bool avx2 = false;
