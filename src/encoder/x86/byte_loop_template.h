@@ -150,11 +150,47 @@ YENC_INLINE(YENC_VECTOR_ISA) void CopyRun(char *to, const char *from, std::size_
   CopyVector(to + count - kWidth, from + count - kWidth);
 }
 
-// Copies a whole line of `run` characters, `lineLength` or one more: the same
-// vectors for every line, then the last one ending with the run.
-YENC_INLINE(YENC_VECTOR_ISA) void CopyLine(char *to, const char *from, std::size_t lineLength, std::size_t run) {
-  for (std::size_t at = 0; at + kWidth <= lineLength; at += kWidth) CopyVector(to + at, from + at);
-  CopyVector(to + run - kWidth, from + run - kWidth);
+template <std::size_t... kIndex>
+YENC_INLINE(YENC_VECTOR_ISA) void CopyVectors(char *to, const char *from, std::index_sequence<kIndex...>) {
+  (CopyVector(to + kIndex * kWidth, from + kIndex * kWidth), ...);
+}
+
+// Copies whole lines, each of `lineLength` characters or one more when the
+// last is an escape's "=", and a CR LF after each, from staged + at to
+// text + pending, and moves both on, while a line surely ends within the
+// `chars` staged and brings no flush. Every line takes the same vectors,
+// lineLength / kWidth of them, then one ending with the line; kVectors, when
+// not 0, is that count, so that the copies are spelt out.
+template <std::size_t kVectors>
+YENC_INLINE(YENC_VECTOR_ISA) void CopyWholeLines(char *text, std::int64_t &pending, const char *staged,
+                                                std::size_t &at, std::size_t chars, std::size_t lineLength) {
+  // A line whose lineLength characters are staged is all there: the text never
+  // ends with the "=" of a pair. With a pair at its end it is lineLength + 1
+  // characters long, and must not bring the pending text to the threshold.
+  const auto lastStart = static_cast<std::int64_t>(chars) - static_cast<std::int64_t>(lineLength);
+  const std::int64_t lastPending = kFlushThreshold - 2 - static_cast<std::int64_t>(lineLength);
+  while (static_cast<std::int64_t>(at) <= lastStart && pending <= lastPending) {
+    // A branch, rarely taken, rather than a sum or a conditional move: the
+    // next line's place then need not wait for this load. The empty statement
+    // keeps the optimiser from turning it into either.
+    std::size_t run = lineLength;
+    if (staged[at + lineLength - 1] == '=') [[unlikely]] {
+      ++run;
+      __asm__("");
+    }
+    char *const to = text + pending;
+    const char *const from = staged + at;
+    if constexpr (kVectors == 0) {
+      for (std::size_t done = 0; done + kWidth <= lineLength; done += kWidth) CopyVector(to + done, from + done);
+    } else {
+      CopyVectors(to, from, std::make_index_sequence<kVectors>());
+    }
+    CopyVector(to + run - kWidth, from + run - kWidth);
+    to[run] = '\r';
+    to[run + 1] = '\n';
+    pending += static_cast<std::int64_t>(run) + 2;
+    at += run;
+  }
 }
 
 // Copies the staged text to the output, breaking lines and flushing where the
@@ -167,27 +203,23 @@ YENC_INLINE(YENC_VECTOR_ISA) void BreakLines(PassOutput &out, const char *staged
   std::int64_t lineLength = *out.lineLength;
   std::size_t at = 0;
   while (at < chars) {
-    // Whole lines, as many as surely end before the staged text does and
-    // bring no flush, even with a pair at the end of each: they need no test
-    // but for that pair.
+    // Whole lines, while they surely end within the staged text and bring no
+    // flush, even with a pair at the end of each: they need no test but for
+    // that pair.
     if (lineCount == 0 && lineLength >= kWidth) {
-      const std::int64_t lines = std::min(static_cast<std::int64_t>(chars - at) / (lineLength + 1),
-                                          (kFlushThreshold + 1 - pending) / (lineLength + 3));
       const auto length = static_cast<std::size_t>(lineLength);
-      for (std::int64_t line = 0; line < lines; ++line) {
-        // A branch, rarely taken, rather than a sum or a conditional move:
-        // the next line's place then need not wait for this load. The empty
-        // statement keeps the optimiser from turning it into either.
-        std::size_t run = length;
-        if (staged[at + length - 1] == '=') [[unlikely]] {
-          ++run;
-          __asm__("");
-        }
-        CopyLine(text + pending, staged + at, length, run);
-        text[pending + static_cast<std::int64_t>(run)] = '\r';
-        text[pending + static_cast<std::int64_t>(run) + 1] = '\n';
-        pending += static_cast<std::int64_t>(run) + 2;
-        at += run;
+      // Lines of up to eight vectors, among them those of 128 characters,
+      // yEnc's usual length, have their copies spelt out.
+      switch (length / kWidth) {
+        case 1: CopyWholeLines<1>(text, pending, staged, at, chars, length); break;
+        case 2: CopyWholeLines<2>(text, pending, staged, at, chars, length); break;
+        case 3: CopyWholeLines<3>(text, pending, staged, at, chars, length); break;
+        case 4: CopyWholeLines<4>(text, pending, staged, at, chars, length); break;
+        case 5: CopyWholeLines<5>(text, pending, staged, at, chars, length); break;
+        case 6: CopyWholeLines<6>(text, pending, staged, at, chars, length); break;
+        case 7: CopyWholeLines<7>(text, pending, staged, at, chars, length); break;
+        case 8: CopyWholeLines<8>(text, pending, staged, at, chars, length); break;
+        default: CopyWholeLines<0>(text, pending, staged, at, chars, length); break;
       }
       if (at == chars) break;
     }
