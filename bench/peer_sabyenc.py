@@ -10,7 +10,7 @@ import sabyenc3
 PIECE = 768_000
 PIECES = 4
 SECONDS_PER_ROUND = 0.05
-ROUNDS = 10
+ROUNDS = 30
 ESCAPED_SOURCES = bytes([0xD6, 0xDF, 0xE0, 0xE3, 0x04, 0x13])
 
 
@@ -28,25 +28,30 @@ def make_data(size):
 
 
 def megabytes_per_second(pieces):
-    best = 0.0
-    for _ in range(ROUNDS):
-        done = 0
-        start = time.perf_counter()
-        while True:
-            for piece in pieces:
-                sabyenc3.encode(piece)
-                done += len(piece)
-            seconds = time.perf_counter() - start
-            if seconds >= SECONDS_PER_ROUND:
-                break
-        best = max(best, done / seconds / 1e6)
-    return best
+    """One round: encode the pieces over and over for a while."""
+    done = 0
+    start = time.perf_counter()
+    while True:
+        for piece in pieces:
+            sabyenc3.encode(piece)
+            done += len(piece)
+        seconds = time.perf_counter() - start
+        if seconds >= SECONDS_PER_ROUND:
+            return done / seconds / 1e6
 
 
 def main():
-    for name, data in make_data(PIECE * PIECES).items():
-        pieces = [data[at:at + PIECE] for at in range(0, len(data), PIECE)]
-        print(f"sabyenc,encode,{name},{megabytes_per_second(pieces):.0f}", flush=True)
+    data = make_data(PIECE * PIECES)
+    pieces = {name: [d[at:at + PIECE] for at in range(0, len(d), PIECE)] for name, d in data.items()}
+    # Rounds of the kinds of data take turns, as the benchmark's own do, so
+    # that a slow moment of a shared machine does not fall on one kind alone;
+    # the best round of each counts.
+    best = dict.fromkeys(pieces, 0.0)
+    for _ in range(ROUNDS):
+        for name, kind in pieces.items():
+            best[name] = max(best[name], megabytes_per_second(kind))
+    for name, rate in best.items():
+        print(f"sabyenc,encode,{name},{rate:.0f}", flush=True)
 
 
 if __name__ == "__main__":
