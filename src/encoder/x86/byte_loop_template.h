@@ -159,8 +159,9 @@ YENC_INLINE(YENC_VECTOR_ISA) void CopyVectors(char *to, const char *from, std::i
 // last is an escape's "=", and a CR LF after each, from staged + at to
 // text + pending, and moves both on, while a line surely ends within the
 // `chars` staged and brings no flush. Every line takes the same vectors,
-// lineLength / kWidth of them, then one ending with the line; kVectors, when
-// not 0, is that count, so that the copies are spelt out.
+// lineLength / kWidth of them, then, if they leave some of it, one ending with
+// the line; kVectors, when not 0, is that count, so that the copies are spelt
+// out.
 template <std::size_t kVectors>
 YENC_INLINE(YENC_VECTOR_ISA) void CopyWholeLines(char *text, std::int64_t &pending, const char *staged,
                                                 std::size_t &at, std::size_t chars, std::size_t lineLength) {
@@ -169,6 +170,7 @@ YENC_INLINE(YENC_VECTOR_ISA) void CopyWholeLines(char *text, std::int64_t &pendi
   // characters long, and must not bring the pending text to the threshold.
   const auto lastStart = static_cast<std::int64_t>(chars) - static_cast<std::int64_t>(lineLength);
   const std::int64_t lastPending = kFlushThreshold - 2 - static_cast<std::int64_t>(lineLength);
+  const std::size_t wholeVectors = lineLength - lineLength % kWidth;
   while (static_cast<std::int64_t>(at) <= lastStart && pending <= lastPending) {
     // A branch, rarely taken, rather than a sum or a conditional move: the
     // next line's place then need not wait for this load. The empty statement
@@ -185,7 +187,9 @@ YENC_INLINE(YENC_VECTOR_ISA) void CopyWholeLines(char *text, std::int64_t &pendi
     } else {
       CopyVectors(to, from, std::make_index_sequence<kVectors>());
     }
-    CopyVector(to + run - kWidth, from + run - kWidth);
+    // Lines of whole vectors, 128 characters among them, need it only for a
+    // pair at the end, rarely.
+    if (run > wholeVectors) CopyVector(to + run - kWidth, from + run - kWidth);
     to[run] = '\r';
     to[run + 1] = '\n';
     pending += static_cast<std::int64_t>(run) + 2;
