@@ -1,14 +1,15 @@
-"""Throughput of Debian's python3-sabyenc encoding (with its CRC) on the data
-of yenc_kernel_bench, in 768,000-byte pieces, so that its per-call cost is
-small. Prints lines like the benchmark's: sabyenc,encode,<data>,<MB/s>.
-Run with Debian's /usr/bin/python3, whose module it is."""
+"""Throughput of Debian's python3-sabyenc encoding (with its CRC) the data of
+yenc_kernel_bench, a buffer of as many MiB as the one argument (default 1),
+in 768,000-byte pieces, so that its per-call cost is small. Prints lines like
+the benchmark's: sabyenc,encode,<data>,<MB/s>. Run with Debian's
+/usr/bin/python3, whose module it is."""
 
+import sys
 import time
 
 import sabyenc3
 
 PIECE = 768_000
-PIECES = 4
 SECONDS_PER_ROUND = 0.05
 ROUNDS = 30
 ESCAPED_SOURCES = bytes([0xD6, 0xDF, 0xE0, 0xE3, 0x04, 0x13])
@@ -41,7 +42,8 @@ def megabytes_per_second(pieces):
 
 
 def main():
-    data = make_data(PIECE * PIECES)
+    mebibytes = int(sys.argv[1]) if len(sys.argv) > 1 else 1
+    data = make_data(mebibytes << 20)
     pieces = {name: [d[at:at + PIECE] for at in range(0, len(d), PIECE)] for name, d in data.items()}
     # Rounds of the kinds of data take turns, as the benchmark's own do, so
     # that a slow moment of a shared machine does not fall on one kind alone;

@@ -22,10 +22,11 @@ echo "$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //'), $(np
 echo "compiler: $(c++ --version | head -1); sabyenc $("$python" -c 'import sabyenc3; print(sabyenc3.__version__, sabyenc3.simd)')"
 echo
 
-peer=$("$python" bench/peer_sabyenc.py)
 for mebibytes in 1 64; do
   echo "== Byte loop and CRC over a $mebibytes MiB buffer (8,192-byte reads, LineLength 128, a sink that discards)"
-  { "$build/bin/yenc_kernel_bench" "$mebibytes"; echo "$peer"; } | "$python" bench/throughput_table.py
+  # The peer encodes the same buffer (made afresh in Python: half a minute for 64 MiB).
+  { "$build/bin/yenc_kernel_bench" "$mebibytes"; "$python" bench/peer_sabyenc.py "$mebibytes"; } |
+    "$python" bench/throughput_table.py
   echo
 done
 
