@@ -50,7 +50,7 @@ class FoldedCrc {
   YENC_INLINE(YENC_VECTOR_ISA) std::uint32_t Finish() const {
     if (!started_) return Crc32UpdatePclmul(running_, block_, static_cast<std::uint32_t>(length_));
     const __m256i over32Bytes = _mm256_broadcastsi128_si256(Multipliers<kOver32Bytes>());
-    const __m256i y = Fold256(Register<0>(), Register<1>(), over32Bytes);
+    const __m256i y = Fold256(y0_, y1_, over32Bytes);
     const __m128i x = Fold(_mm256_castsi256_si128(y), _mm256_extracti128_si256(y, 1), Multipliers<kOver16Bytes>());
     const std::size_t left = length_ % (kVectors * kWidth);
     return x86::Finish(x, block_ + (length_ - left), left);
@@ -65,10 +65,6 @@ class FoldedCrc {
     } else {
       return y1_;
     }
-  }
-  template <std::size_t kIndex>
-  const __m256i &Register() const {
-    return const_cast<FoldedCrc *>(this)->Register<kIndex>();
   }
 
   std::uint32_t running_;
