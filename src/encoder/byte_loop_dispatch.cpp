@@ -2,7 +2,6 @@
 // call (see kernel_choice.h for YENC_FORCE_KERNEL).
 
 #include <atomic>
-#include <cstdlib>
 
 #include "encoder/byte_loop.h"
 #include "encoder/byte_loop_kernels.h"
@@ -36,9 +35,7 @@ void ChooseByteLoop(PassOutput &out, const std::uint8_t *block, std::size_t leng
 std::atomic<ByteLoopRoutine> gByteLoop{&ChooseByteLoop};
 
 void ChooseByteLoop(PassOutput &out, const std::uint8_t *block, std::size_t length) {
-  const ByteLoopRoutine routine = PickKernel(AvailableByteLoops(), std::getenv(kForceKernelVariable)).routine;
-  gByteLoop.store(routine, std::memory_order_relaxed);
-  routine(out, block, length);
+  ChooseKernel(AvailableByteLoops(), gByteLoop)(out, block, length);
 }
 
 constinit SupportedKernels<ByteLoopRoutine, std::size(kByteLoopKernels)> supportedByteLoops;
@@ -47,12 +44,7 @@ constinit SupportedKernels<ByteLoopRoutine, std::size(kByteLoopKernels)> support
 
 std::span<const ByteLoopKernel> AvailableByteLoops() { return supportedByteLoops.Of(kByteLoopKernels); }
 
-bool ForceByteLoop(std::string_view name) {
-  const ByteLoopKernel *kernel = FindKernel(AvailableByteLoops(), name);
-  if (kernel == nullptr) return false;
-  gByteLoop.store(kernel->routine, std::memory_order_relaxed);
-  return true;
-}
+bool ForceByteLoop(std::string_view name) { return ForceKernel(AvailableByteLoops(), name, gByteLoop); }
 
 void RunByteLoop(PassOutput &out, const std::uint8_t *block, std::size_t length) {
   gByteLoop.load(std::memory_order_relaxed)(out, block, length);

@@ -2,7 +2,6 @@
 // call (see kernel_choice.h for YENC_FORCE_KERNEL).
 
 #include <atomic>
-#include <cstdlib>
 
 #include "encoder/crc32.h"
 #include "encoder/crc32_kernels.h"
@@ -32,9 +31,7 @@ std::uint32_t ChooseCrc32(std::uint32_t running, const void *data, std::uint32_t
 std::atomic<Crc32Routine> gCrc32{&ChooseCrc32};
 
 std::uint32_t ChooseCrc32(std::uint32_t running, const void *data, std::uint32_t length) {
-  const Crc32Routine routine = PickKernel(AvailableCrc32s(), std::getenv(kForceKernelVariable)).routine;
-  gCrc32.store(routine, std::memory_order_relaxed);
-  return routine(running, data, length);
+  return ChooseKernel(AvailableCrc32s(), gCrc32)(running, data, length);
 }
 
 constinit SupportedKernels<Crc32Routine, std::size(kCrc32Kernels)> supportedCrc32s;
@@ -43,12 +40,7 @@ constinit SupportedKernels<Crc32Routine, std::size(kCrc32Kernels)> supportedCrc3
 
 std::span<const Crc32Kernel> AvailableCrc32s() { return supportedCrc32s.Of(kCrc32Kernels); }
 
-bool ForceCrc32(std::string_view name) {
-  const Crc32Kernel *kernel = FindKernel(AvailableCrc32s(), name);
-  if (kernel == nullptr) return false;
-  gCrc32.store(kernel->routine, std::memory_order_relaxed);
-  return true;
-}
+bool ForceCrc32(std::string_view name) { return ForceKernel(AvailableCrc32s(), name, gCrc32); }
 
 std::uint32_t Crc32Update(std::uint32_t running, const void *data, std::uint32_t length) {
   return gCrc32.load(std::memory_order_relaxed)(running, data, length);

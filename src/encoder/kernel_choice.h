@@ -16,6 +16,7 @@
 #include <array>
 #include <atomic>
 #include <cstddef>
+#include <cstdlib>
 #include <span>
 #include <string_view>
 
@@ -84,6 +85,25 @@ const Kernel<Routine> *FindKernel(std::span<const Kernel<Routine>> available, st
     if (kernel.name == name) return &kernel;
   }
   return nullptr;
+}
+
+// A family's first call: picks its kernel as YENC_FORCE_KERNEL says, keeps it
+// in the family's routine pointer and returns it.
+template <typename Routine>
+Routine ChooseKernel(std::span<const Kernel<Routine>> available, std::atomic<Routine> &chosen) {
+  const Routine routine = PickKernel(available, std::getenv(kForceKernelVariable)).routine;
+  chosen.store(routine, std::memory_order_relaxed);
+  return routine;
+}
+
+// Makes the family run the named kernel from now on. False, and no change,
+// when none of `available` has that name.
+template <typename Routine>
+bool ForceKernel(std::span<const Kernel<Routine>> available, std::string_view name, std::atomic<Routine> &chosen) {
+  const Kernel<Routine> *kernel = FindKernel(available, name);
+  if (kernel == nullptr) return false;
+  chosen.store(kernel->routine, std::memory_order_relaxed);
+  return true;
 }
 
 inline bool AlwaysSupported() { return true; }
