@@ -72,16 +72,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
   std::vector<char> text(test::OutputRoom(scenario.startPending));
   const test::Transcript expected = test::RunScenario(&ByteLoopPortable, source.data(), scenario, text.data());
-  const auto length = static_cast<std::uint32_t>(source.size());
-  const std::uint32_t expectedCrc = Crc32UpdatePortable(running, source.data(), length);
-  // Reads of nothing leave the running CRC as it is.
-  if (expected.crc != (length == 0 ? running : expectedCrc)) Deviation("byte loop", "portable", "a different CRC");
+  if (expected.crc != test::CrcAfterReads(running, source.data(), source.size())) {
+    Deviation("byte loop", "portable", "a different CRC");
+  }
   for (const ByteLoopKernel &kernel : AvailableByteLoops()) {
     const std::string difference =
         test::FirstDifference(expected, test::RunScenario(kernel.routine, source.data(), scenario, text.data()));
     if (!difference.empty()) Deviation("byte loop", kernel.name, difference);
   }
 
+  const auto length = static_cast<std::uint32_t>(source.size());
+  const std::uint32_t expectedCrc = Crc32UpdatePortable(running, source.data(), length);
   const std::uint32_t split = splits.empty() ? 0 : static_cast<std::uint32_t>(splits.front() % (length + 1));
   for (const Crc32Kernel &kernel : AvailableCrc32s()) {
     const std::uint32_t whole = kernel.routine(running, source.data(), length);

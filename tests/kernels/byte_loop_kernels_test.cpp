@@ -11,7 +11,6 @@
 
 #include "byte_loop_transcript.h"
 #include "encoder/byte_loop_kernels.h"
-#include "encoder/crc32.h"
 #include "guarded_memory.h"
 #include "kernel_printing.h"
 #include "test_data.h"
@@ -36,11 +35,9 @@ class ByteLoopKernelTest : public testing::TestWithParam<ByteLoopKernel> {
     if (!data.empty()) std::memcpy(placed, data.data(), data.size());
     char *text = reinterpret_cast<char *>(output_.End(OutputRoom(scenario.startPending)));
     const Transcript expected = RunScenario(&ByteLoopPortable, placed, scenario, text);
-    // Reads of nothing leave the running CRC as it is.
-    const std::uint32_t crc = data.empty() ? scenario.startCrc
-                                           : Crc32UpdatePortable(scenario.startCrc, data.data(),
-                                                                 static_cast<std::uint32_t>(data.size()));
-    if (expected.crc != crc) return "the reference's CRC is not that of the data";
+    if (expected.crc != CrcAfterReads(scenario.startCrc, data.data(), data.size())) {
+      return "the reference's CRC is not that of the data";
+    }
     const Transcript actual = RunScenario(GetParam().routine, placed, scenario, text);
     return FirstDifference(expected, actual);
   }

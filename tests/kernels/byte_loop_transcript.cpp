@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "encoder/crc32.h"
+
 namespace yenc::test {
 
 namespace {
@@ -57,6 +59,10 @@ Transcript RunScenario(ByteLoopRoutine routine, const std::uint8_t *data, const 
   recorder.transcript.lineCount = out.lineCount;
   recorder.transcript.crc = out.crc;
   return recorder.transcript;
+}
+
+std::uint32_t CrcAfterReads(std::uint32_t startCrc, const std::uint8_t *data, std::size_t size) {
+  return size == 0 ? startCrc : Crc32UpdatePortable(startCrc, data, static_cast<std::uint32_t>(size));
 }
 
 std::string FirstDifference(const Transcript &expected, const Transcript &actual) {

@@ -41,6 +41,10 @@ std::size_t OutputRoom(std::int32_t startPending);
 // startPending of them are filled with stand-ins for the control lines.
 Transcript RunScenario(ByteLoopRoutine routine, const std::uint8_t *data, const LoopScenario &scenario, char *text);
 
+// The running CRC that a scenario over these bytes must end with, by the
+// portable CRC: reads of nothing leave the running CRC as it is.
+std::uint32_t CrcAfterReads(std::uint32_t startCrc, const std::uint8_t *data, std::size_t size);
+
 // Empty when both transcripts are the same, else where they first part.
 std::string FirstDifference(const Transcript &expected, const Transcript &actual);
 
