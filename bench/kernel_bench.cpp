@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "encoder/byte_loop_kernels.h"
-#include "encoder/crc32_kernels.h"
+#include "kernels/byte_loop_kernels.h"
+#include "kernels/crc32_kernels.h"
 #include "encoder/encoding_passes.h"
 
 namespace yenc {

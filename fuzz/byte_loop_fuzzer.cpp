@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "byte_loop_transcript.h"
-#include "encoder/byte_loop_kernels.h"
-#include "encoder/crc32.h"
-#include "encoder/crc32_kernels.h"
+#include "kernels/byte_loop_kernels.h"
+#include "kernels/crc32.h"
+#include "kernels/crc32_kernels.h"
 
 namespace {
 

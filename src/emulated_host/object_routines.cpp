@@ -5,7 +5,7 @@
 #include <string>
 
 #include "emulated_host/current_host.h"
-#include "emulated_host/host_routines.h"
+#include "emulated_host/served_routines.h"
 
 namespace emulated_host::routines {
 

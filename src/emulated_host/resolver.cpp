@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "emulated_host/host.h"
-#include "emulated_host/host_routines.h"
+#include "emulated_host/served_routines.h"
 
 namespace emulated_host {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "emulated_host/current_host.h"
-#include "emulated_host/host_routines.h"
+#include "emulated_host/served_routines.h"
 #include "emulated_host/shown_text.h"
 #include "emulated_host/utf16.h"
 

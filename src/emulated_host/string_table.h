@@ -15,7 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "emulated_host/host_string.h"
+#include "emulated_host/string_record.h"
 #include "emulated_host/problem_log.h"
 
 namespace emulated_host {

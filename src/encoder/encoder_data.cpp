@@ -1,6 +1,6 @@
 #include "encoder/encoder_data.h"
 
-#include "host/host_routines.h"
+#include "host/resolved_routines.h"
 
 namespace yenc {
 

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "host/host_string.h"
+#include "host/host_string_access.h"
 #include "kernel32/kernel32.h"
 
 namespace yenc {

@@ -2,7 +2,7 @@
 
 #include "encoder/encoding_passes.h"
 #include "host/file_access.h"
-#include "host/host_routines.h"
+#include "host/resolved_routines.h"
 
 namespace yenc {
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "encoder/byte_loop.h"
+#include "kernels/byte_loop.h"
 #include "encoder/yenc_format.h"
-#include "host/host_routines.h"
+#include "host/resolved_routines.h"
 
 namespace yenc {
 

@@ -7,7 +7,7 @@
 // the "=yend" line always comes alone in the last call of a pass.
 #pragma once
 
-#include "host/host_string.h"
+#include "host/host_string_access.h"
 
 namespace yenc {
 

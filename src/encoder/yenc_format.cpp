@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "host/host_routines.h"
+#include "host/resolved_routines.h"
 
 namespace yenc {
 

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "host/host_string.h"
+#include "host/host_string_access.h"
 
 namespace yenc {
 

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "host/host_routines.h"
+#include "host/resolved_routines.h"
 
 namespace yenc {
 

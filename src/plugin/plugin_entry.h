@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "host/host_routines.h"
+#include "host/resolved_routines.h"
 
 #if defined(_WIN32)
 #define YENC_PLUGIN_EXPORT extern "C" __declspec(dllexport)

@@ -2,7 +2,7 @@
 
 #include "encoder/encoder_jobs.h"
 #include "host/file_access.h"
-#include "host/host_routines.h"
+#include "host/resolved_routines.h"
 #include "plugin/class_records.h"
 
 namespace yenc {

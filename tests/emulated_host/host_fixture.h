@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "emulated_host/host.h"
-#include "emulated_host/host_routines.h"
+#include "emulated_host/served_routines.h"
 
 namespace emulated_host::testing {
 

@@ -14,7 +14,7 @@
 #include "emulated_host/handle_count.h"
 #include "encoder/encoder_jobs.h"
 #include "host/file_access.h"
-#include "host/host_routines.h"
+#include "host/resolved_routines.h"
 #include "support/hosted_files.h"
 #include "support/kernel_fakes.h"
 #include "support/recording_sink.h"

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "encoder/encoder_data.h"
-#include "host/host_routines.h"
+#include "host/resolved_routines.h"
 #include "support/hosted_files.h"
 #include "support/recording_sink.h"
 

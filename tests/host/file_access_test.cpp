@@ -9,7 +9,7 @@
 #include <string>
 
 #include "host/file_access.h"
-#include "host/host_routines.h"
+#include "host/resolved_routines.h"
 #include "support/hosted_files.h"
 #include "support/kernel_fakes.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "byte_loop_transcript.h"
-#include "encoder/byte_loop_kernels.h"
+#include "kernels/byte_loop_kernels.h"
 #include "guarded_memory.h"
 #include "kernel_printing.h"
 #include "test_data.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "encoder/crc32.h"
+#include "kernels/crc32.h"
 
 namespace yenc::test {
 

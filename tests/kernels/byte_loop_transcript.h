@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "encoder/byte_loop.h"
+#include "kernels/byte_loop.h"
 
 namespace yenc::test {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "encoder/crc32.h"
-#include "encoder/crc32_kernels.h"
+#include "kernels/crc32.h"
+#include "kernels/crc32_kernels.h"
 #include "guarded_memory.h"
 #include "kernel_printing.h"
 

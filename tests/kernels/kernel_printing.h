@@ -7,7 +7,7 @@
 #include <ostream>
 #include <string>
 
-#include "encoder/kernel_choice.h"
+#include "kernels/kernel_choice.h"
 
 namespace yenc {
 

@@ -1,6 +1,6 @@
 #include "reliability/linked_plugin.h"
 
-#include "host/host_routines.h"
+#include "host/resolved_routines.h"
 #include "plugin/plugin_entry.h"
 
 namespace yenc::test {

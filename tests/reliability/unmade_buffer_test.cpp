@@ -9,7 +9,7 @@
 #include <string>
 
 #include "emulated_host/handle_count.h"
-#include "emulated_host/host_routines.h"
+#include "emulated_host/served_routines.h"
 #include "reliability/linked_plugin.h"
 #include "reliability/yenc_text_model.h"
 #include "support/temp_dir.h"

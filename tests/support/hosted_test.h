@@ -12,7 +12,7 @@
 #include "emulated_host/host.h"
 #include "emulated_host/resolver.h"
 #include "host/file_access.h"
-#include "host/host_routines.h"
+#include "host/resolved_routines.h"
 
 namespace yenc::test {
 

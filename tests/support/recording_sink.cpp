@@ -1,6 +1,6 @@
 #include "support/recording_sink.h"
 
-#include "host/host_string.h"
+#include "host/host_string_access.h"
 
 namespace yenc::test {
 

@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "encoder/sink.h"
-#include "host/host_string.h"
+#include "host/host_string_access.h"
 
 namespace yenc {
 

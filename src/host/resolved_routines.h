@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "host/host_string.h"
+#include "host/host_string_access.h"
 
 namespace yenc {
 

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "emulated_host/host_string.h"
+#include "emulated_host/string_record.h"
 
 namespace emulated_host::routines {
 

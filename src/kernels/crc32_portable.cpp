@@ -1,5 +1,5 @@
-#include "encoder/crc32.h"
-#include "encoder/crc32_table.h"
+#include "kernels/crc32.h"
+#include "kernels/crc32_table.h"
 
 namespace yenc {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/host_routines.h"
+#include "host/resolved_routines.h"
 
 namespace yenc {
 namespace {

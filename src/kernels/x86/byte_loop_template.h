@@ -37,7 +37,7 @@
 #include <cstring>
 #include <utility>
 
-#include "encoder/crc32.h"
+#include "kernels/crc32.h"
 
 namespace yenc::x86 {
 

@@ -2,14 +2,14 @@
 // dispatchers call them only when DetectFeatures() reports those.
 #pragma once
 
-#include "encoder/x86/cpu_features.h"
+#include "kernels/x86/cpu_features.h"
 
 #if YENC_X86
 
 #include <cstddef>
 #include <cstdint>
 
-#include "encoder/byte_loop.h"
+#include "kernels/byte_loop.h"
 
 namespace yenc::x86 {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "encoder/crc32.h"
+#include "kernels/crc32.h"
 
 #if YENC_TEST_WITH_ZLIB
 #include <zlib.h>

@@ -1,4 +1,4 @@
-#include "encoder/kernel_choice.h"
+#include "kernels/kernel_choice.h"
 
 namespace yenc {
 

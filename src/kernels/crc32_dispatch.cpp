@@ -3,9 +3,9 @@
 
 #include <atomic>
 
-#include "encoder/crc32.h"
-#include "encoder/crc32_kernels.h"
-#include "encoder/x86/x86_kernels.h"
+#include "kernels/crc32.h"
+#include "kernels/crc32_kernels.h"
+#include "kernels/x86/x86_kernels.h"
 
 namespace yenc {
 

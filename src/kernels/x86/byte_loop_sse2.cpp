@@ -4,7 +4,7 @@
 // many is written byte by byte from its first escape on. On random data about
 // two vectors in three hold none.
 
-#include "encoder/x86/x86_kernels.h"
+#include "kernels/x86/x86_kernels.h"
 
 #if YENC_X86
 
@@ -111,6 +111,6 @@ YENC_INLINE("sse2") std::ptrdiff_t Store(char *place, const Chunk &chunk) {
 
 }  // namespace yenc::x86
 
-#include "encoder/x86/byte_loop_template.h"
+#include "kernels/x86/byte_loop_template.h"
 
 #endif

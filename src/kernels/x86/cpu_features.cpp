@@ -1,4 +1,4 @@
-#include "encoder/x86/cpu_features.h"
+#include "kernels/x86/cpu_features.h"
 
 #if YENC_X86
 

@@ -1,4 +1,4 @@
-#include "host/host_routines.h"
+#include "host/resolved_routines.h"
 
 #include <atomic>
 

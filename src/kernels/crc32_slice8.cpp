@@ -6,13 +6,13 @@
 // table of the number of bytes that follow it, with the register XORed into
 // the first four bytes. The eight look-ups are independent of each other.
 
-#include "encoder/crc32_slice8.h"
+#include "kernels/crc32_slice8.h"
 
 #include <array>
 
-#include "encoder/crc32.h"
-#include "encoder/crc32_kernels.h"
-#include "encoder/crc32_table.h"
+#include "kernels/crc32.h"
+#include "kernels/crc32_kernels.h"
+#include "kernels/crc32_table.h"
 
 namespace yenc {
 

@@ -3,7 +3,7 @@
 // works is told in crc32_pclmul.cpp.
 #pragma once
 
-#include "encoder/x86/cpu_features.h"
+#include "kernels/x86/cpu_features.h"
 
 #if YENC_X86
 
@@ -12,8 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "encoder/crc32_slice8.h"
-#include "encoder/crc32_table.h"
+#include "kernels/crc32_slice8.h"
+#include "kernels/crc32_table.h"
 
 namespace yenc::x86 {
 

@@ -3,12 +3,12 @@
 // and the multiplications overlap the shuffles, where a separate CRC pass
 // would come before them.
 
-#include "encoder/x86/x86_kernels.h"
+#include "kernels/x86/x86_kernels.h"
 
 #if YENC_X86
 
-#include "encoder/x86/avx2_vectors.h"
-#include "encoder/x86/crc32_folding.h"
+#include "kernels/x86/avx2_vectors.h"
+#include "kernels/x86/crc32_folding.h"
 
 #define YENC_VECTOR_ISA YENC_AVX2_ISA ",pclmul,vpclmulqdq"
 #define YENC_BYTE_LOOP ByteLoopAvx2Vpclmul
@@ -80,6 +80,6 @@ class FoldedCrc {
 
 }  // namespace yenc::x86
 
-#include "encoder/x86/byte_loop_template.h"
+#include "kernels/x86/byte_loop_template.h"
 
 #endif

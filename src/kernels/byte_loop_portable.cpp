@@ -1,6 +1,6 @@
-#include "encoder/byte_loop.h"
+#include "kernels/byte_loop.h"
 
-#include "encoder/crc32.h"
+#include "kernels/crc32.h"
 
 namespace yenc {
 

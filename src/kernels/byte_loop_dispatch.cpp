@@ -3,9 +3,9 @@
 
 #include <atomic>
 
-#include "encoder/byte_loop.h"
-#include "encoder/byte_loop_kernels.h"
-#include "encoder/x86/x86_kernels.h"
+#include "kernels/byte_loop.h"
+#include "kernels/byte_loop_kernels.h"
+#include "kernels/x86/x86_kernels.h"
 
 namespace yenc {
 

@@ -14,7 +14,7 @@
 
 #pragma once
 
-#include "encoder/x86/cpu_features.h"
+#include "kernels/x86/cpu_features.h"
 
 #if YENC_X86
 
@@ -23,7 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "encoder/x86/escape_tables.h"
+#include "kernels/x86/escape_tables.h"
 
 // What the AVX2 byte loops need of the processor.
 #define YENC_AVX2_ISA "avx2,popcnt,bmi,bmi2"

@@ -30,11 +30,11 @@
 // with PCLMULQDQ, against 1.9 GB/s for slicing-by-8 and 0.4 GB/s for the
 // reference.
 
-#include "encoder/x86/x86_kernels.h"
+#include "kernels/x86/x86_kernels.h"
 
 #if YENC_X86
 
-#include "encoder/x86/crc32_folding.h"
+#include "kernels/x86/crc32_folding.h"
 
 namespace yenc::x86 {
 

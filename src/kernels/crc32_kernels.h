@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "encoder/kernel_choice.h"
+#include "kernels/kernel_choice.h"
 
 namespace yenc {
 

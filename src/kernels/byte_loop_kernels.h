@@ -5,8 +5,8 @@
 #include <span>
 #include <string_view>
 
-#include "encoder/byte_loop.h"
-#include "encoder/kernel_choice.h"
+#include "kernels/byte_loop.h"
+#include "kernels/kernel_choice.h"
 
 namespace yenc {
 
