@@ -2,9 +2,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <optional>
+#include <memory>
+#include <mutex>
 
 #include "linux_kernel32/bool_result.h"
 #include "linux_kernel32/handle_registry.h"
@@ -14,10 +16,16 @@ namespace k32::linux_layer {
 namespace {
 
 // The file behind `handle` when the handle is open with `access`.
-std::optional<OpenFile> FindWithAccess(HANDLE handle, DWORD access) {
-  std::optional<OpenFile> file = FindOpenFile(handle);
-  if (file && (file->sharing.access & access) == 0) return std::nullopt;
+std::shared_ptr<OpenFile> FindWithAccess(HANDLE handle, DWORD access) {
+  std::shared_ptr<OpenFile> file = FindOpenFile(handle);
+  if (file && (file->sharing.access & access) == 0) return nullptr;
   return file;
+}
+
+// Where the handle's writes end, gathered ones included.
+std::uint64_t EndOfWrites(OpenFile &file) {
+  const std::scoped_lock lock(file.io);
+  return file.writes.End();
 }
 
 }  // namespace
@@ -27,59 +35,57 @@ std::optional<OpenFile> FindWithAccess(HANDLE handle, DWORD access) {
 BOOL ReadFile(HANDLE file, void *buffer, DWORD toRead, DWORD *bytesRead, Overlapped *overlapped) {
   if (bytesRead == nullptr) return kFalse;
   *bytesRead = 0;
-  const std::optional<OpenFile> open = FindWithAccess(file, kGenericRead);
+  const std::shared_ptr<OpenFile> open = FindWithAccess(file, kGenericRead);
   if (!open || overlapped != nullptr) return kFalse;
-  auto *bytes = static_cast<unsigned char *>(buffer);
-  DWORD total = 0;
-  while (total < toRead) {
-    const ssize_t count = ::read(open->descriptor, bytes + total, toRead - total);
-    if (count == 0) break;
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      return kFalse;
-    }
-    total += static_cast<DWORD>(count);
-  }
-  *bytesRead = total;
-  return kTrue;
+  const std::scoped_lock lock(open->io);
+  const Transfer read = open->reads.Read(open->descriptor, static_cast<unsigned char *>(buffer), toRead);
+  *bytesRead = read.count;
+  return ToBool(read.ok);
 }
 
 BOOL WriteFile(HANDLE file, const void *buffer, DWORD toWrite, DWORD *bytesWritten, Overlapped *overlapped) {
   if (bytesWritten == nullptr) return kFalse;
   *bytesWritten = 0;
-  const std::optional<OpenFile> open = FindWithAccess(file, kGenericWrite);
+  const std::shared_ptr<OpenFile> open = FindWithAccess(file, kGenericWrite);
   if (!open || overlapped != nullptr) return kFalse;
-  const auto *bytes = static_cast<const unsigned char *>(buffer);
-  while (*bytesWritten < toWrite) {
-    const ssize_t count = ::write(open->descriptor, bytes + *bytesWritten, toWrite - *bytesWritten);
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) return kFalse;  // a file that takes nothing more would otherwise be retried forever
-    *bytesWritten += static_cast<DWORD>(count);
-  }
-  return kTrue;
+  const std::scoped_lock lock(open->io);
+  const Transfer written =
+      open->writes.Write(open->descriptor, static_cast<const unsigned char *>(buffer), toWrite);
+  *bytesWritten = written.count;
+  return ToBool(written.ok);
 }
 
 // Windows refuses to flush a handle without write access; so does this layer.
+// The flush fails when anything written through the handle was lost.
 BOOL FlushFileBuffers(HANDLE file) {
-  const std::optional<OpenFile> open = FindWithAccess(file, kGenericWrite);
-  return ToBool(open && ::fsync(open->descriptor) == 0);
+  const std::shared_ptr<OpenFile> open = FindWithAccess(file, kGenericWrite);
+  if (!open) return kFalse;
+  const std::scoped_lock lock(open->io);
+  const bool drained = open->writes.Drain(open->descriptor);
+  return ToBool(drained && ::fsync(open->descriptor) == 0);
 }
 
 // The handle is gone whatever close(2) reports; on Linux the descriptor is freed even after EINTR.
+// A call still running on the handle in another thread ends first.
 BOOL CloseHandle(HANDLE object) {
-  const std::optional<int> descriptor = Unregister(object);
-  if (!descriptor) return kFalse;
-  return ToBool(::close(*descriptor) == 0 || errno == EINTR);
+  const std::shared_ptr<OpenFile> open = Unregister(object);
+  if (!open) return kFalse;
+  const std::scoped_lock lock(open->io);
+  const bool drained = open->writes.Drain(open->descriptor);
+  const bool closed = ::close(open->descriptor) == 0 || errno == EINTR;
+  return ToBool(drained && closed);
 }
 
+// The size counts the bytes gathered for writing and not yet written out, as
+// Windows counts what sits in its cache.
 DWORD GetFileSize(HANDLE file, DWORD *sizeHigh) {
-  const std::optional<OpenFile> open = FindOpenFile(file);
+  const std::shared_ptr<OpenFile> open = FindOpenFile(file);
   struct stat status;
   if (!open || ::fstat(open->descriptor, &status) != 0) {
     if (sizeHigh != nullptr) *sizeHigh = 0;
     return kInvalidFileSize;
   }
-  const auto size = static_cast<std::uint64_t>(status.st_size);
+  const std::uint64_t size = std::max(static_cast<std::uint64_t>(status.st_size), EndOfWrites(*open));
   if (sizeHigh != nullptr) *sizeHigh = static_cast<DWORD>(size >> 32);
   return static_cast<DWORD>(size);
 }

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <climits>
+#include <memory>
+#include <new>
 #include <optional>
 
 #include "linux_kernel32/handle_registry.h"
@@ -61,28 +63,59 @@ std::optional<OpenPlan> PlanOpen(DWORD access, DWORD share, DWORD disposition, D
   }
 }
 
-// Admits the freshly opened `descriptor` as a handle, or returns null leaving it to the caller to close.
-HANDLE Admit(const RegistryLock &lock, int descriptor, Sharing sharing, bool truncates) {
-  struct stat status;
-  if (::fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) return nullptr;
-  const OpenFile file{descriptor, status.st_dev, status.st_ino, sharing};
-  if (!SharingAllows(lock, file)) return nullptr;
-  if (truncates && ::ftruncate(descriptor, 0) != 0) return nullptr;
-  return Register(lock, file);
+// Buffers stay out of sight of the other handles of this layer only where none
+// of them can see the file change meanwhile: a handle reads ahead when nobody may
+// write the file while it is open, and gathers its writes when nobody may open it at all.
+bool MayBuffer(const struct stat &status, Sharing sharing) {
+  if (!S_ISREG(status.st_mode)) return false;
+  if (sharing.access == kGenericRead) return (sharing.share & kFileShareWrite) == 0;
+  if (sharing.access == kGenericWrite) return (sharing.share & (kFileShareRead | kFileShareWrite)) == 0;
+  return false;
 }
 
+std::shared_ptr<OpenFile> NewOpenFile(int descriptor, const struct stat &status, Sharing sharing) {
+  try {
+    return std::make_shared<OpenFile>(descriptor, FileIdentity{status.st_dev, status.st_ino}, sharing,
+                                      MayBuffer(status, sharing));
+  } catch (const std::bad_alloc &) {
+    return nullptr;
+  }
+}
+
+// Admits the freshly opened `descriptor` as a handle, or returns null leaving it to the caller to close.
+HANDLE Admit(int descriptor, Sharing sharing, bool truncates) {
+  struct stat status;
+  if (::fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) return nullptr;
+  const std::shared_ptr<OpenFile> file = NewOpenFile(descriptor, status, sharing);
+  if (!file) return nullptr;
+  HANDLE handle = nullptr;
+  {
+    const RegistryLock lock;
+    if (!SharingAllows(lock, file->identity, sharing)) return nullptr;
+    handle = Register(lock, file);
+  }
+  if (handle == nullptr) return nullptr;
+  // Emptied only once the share check has passed, and outside the lock: a
+  // handle that opened the file meanwhile shares it, and could as well have
+  // come just before this open.
+  if (truncates && ::ftruncate(descriptor, 0) != 0) {
+    Unregister(handle);
+    return nullptr;
+  }
+  return handle;
+}
+
+// open(2) may block for as long as it likes (a FIFO without a writer, a hung
+// mount), so it runs before the registry is locked.
 HANDLE OpenPath(const char *path, DWORD access, DWORD share, DWORD disposition, DWORD flags) {
   const std::optional<OpenPlan> plan = PlanOpen(access, share, disposition, flags);
   if (!plan) return InvalidHandle();
-  // The lock spans open(2) itself, so a file this call creates is registered before any other open reaches
-  // it.
-  const RegistryLock lock;
   int descriptor;
   do {
     descriptor = ::open(path, plan->flags, 0666);
   } while (descriptor < 0 && errno == EINTR);
   if (descriptor < 0) return InvalidHandle();
-  const HANDLE handle = Admit(lock, descriptor, {access, share}, plan->truncates);
+  const HANDLE handle = Admit(descriptor, {access, share}, plan->truncates);
   if (handle == nullptr) {
     ::close(descriptor);
     return InvalidHandle();

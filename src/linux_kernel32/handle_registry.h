@@ -2,47 +2,63 @@
 //
 // A handle is a number the registry hands out once and never again, so a closed
 // or invented handle is found missing instead of reaching some other file.
-// One lock serialises opens: the share check, any truncation and the
-// registration of a new handle happen while no other open can interleave.
+// The lock is held only for the registry's own work, never across a system
+// call that may block: an open runs open(2) first and then, under the lock,
+// checks the share modes and registers the handle in one step, so that of
+// opens racing for one file the first to register wins.
 #pragma once
 
 #include <sys/types.h>
 
 #include <cstddef>
+#include <memory>
 #include <mutex>
-#include <optional>
+#include <shared_mutex>
 
 #include "kernel32/kernel32.h"
+#include "linux_kernel32/read_ahead.h"
 #include "linux_kernel32/share_modes.h"
+#include "linux_kernel32/write_gather.h"
 
 namespace k32::linux_layer {
 
-struct OpenFile {
-  int descriptor;
+struct FileIdentity {
   dev_t device;  // device and inode name the file whatever path reached it
   ino_t inode;
-  Sharing sharing;
 };
 
-// Held for the whole of an open; the calls below that take it may only be made while it lives.
+struct OpenFile {
+  OpenFile(int openDescriptor, FileIdentity fileIdentity, Sharing handleSharing, bool buffers)
+      : descriptor(openDescriptor), identity(fileIdentity), sharing(handleSharing), reads(buffers), writes(buffers) {}
+
+  const int descriptor;
+  const FileIdentity identity;
+  const Sharing sharing;
+  // Serialises the calls on this handle, as Windows does for a synchronous one.
+  std::mutex io;
+  ReadAhead reads;
+  WriteGather writes;
+};
+
+// Held for the share check and registration of an open.
 class RegistryLock {
  public:
   RegistryLock();
 
  private:
-  std::scoped_lock<std::mutex> lock_;
+  std::scoped_lock<std::shared_mutex> lock_;
 };
 
-// True when `file` may join the handles already open on the same file.
-bool SharingAllows(const RegistryLock &, const OpenFile &file);
+// True when a handle with `sharing` may join the handles already open on the file.
+bool SharingAllows(const RegistryLock &, FileIdentity identity, const Sharing &sharing);
 
 // Registers `file` and returns its new handle, or null when memory ran out.
-HANDLE Register(const RegistryLock &, const OpenFile &file);
+HANDLE Register(const RegistryLock &, std::shared_ptr<OpenFile> file);
 
 // The file behind `handle`, or none for a handle that is not open.
-std::optional<OpenFile> FindOpenFile(HANDLE handle);
+std::shared_ptr<OpenFile> FindOpenFile(HANDLE handle);
 
-// Forgets `handle` and returns its descriptor for the caller to close, or none for a handle that is not open.
-std::optional<int> Unregister(HANDLE handle);
+// Forgets `handle` and returns its file for the caller to close, or none for a handle that is not open.
+std::shared_ptr<OpenFile> Unregister(HANDLE handle);
 
 }  // namespace k32::linux_layer

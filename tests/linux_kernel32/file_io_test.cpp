@@ -82,7 +82,23 @@ TEST_F(LayerTest, OverlappedCallsAreRefused) {
   EXPECT_EQ(ReadContent(PathOf("file.bin")), "content");
 }
 
-TEST_F(LayerTest, AShortWriteReportsWhatWasWritten) {
+// A file size limit of 10 bytes cuts the writes short. A write as large as a
+// gathered block goes out at once and reports its short count; a small one is
+// gathered, and the flush that writes it out fails.
+struct ShortWriteCase {
+  const char *label;
+  std::size_t size;
+  BOOL writeResult;
+  DWORD written;
+  BOOL flushResult;
+};
+
+class ShortWriteTest : public LayerTest, public ::testing::WithParamInterface<ShortWriteCase> {};
+
+TEST_P(ShortWriteTest, ReportsWhatWasWritten) {
+  const ShortWriteCase &c = GetParam();
+  std::string text(c.size, '\0');
+  for (std::size_t i = 0; i < text.size(); ++i) text[i] = "0123456789abcdef"[i % 16];
   rlimit saved{};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
   const auto savedSignal = signal(SIGXFSZ, SIG_IGN);
@@ -91,16 +107,24 @@ TEST_F(LayerTest, AShortWriteReportsWhatWasWritten) {
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
   DWORD written = kUnset;
   BOOL result = 1;
+  BOOL flushed = 1;
   {
     const ScopedHandle file(Open("file.bin", kGenericWrite, 0, kCreateNew));
-    result = WriteFile(file.get(), "0123456789abcdef", 16, &written, nullptr);
+    result = WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    flushed = FlushFileBuffers(file.get());
   }
   setrlimit(RLIMIT_FSIZE, &saved);
   signal(SIGXFSZ, savedSignal);
-  EXPECT_EQ(result, 0);
-  EXPECT_EQ(written, 10u);
+  EXPECT_EQ(result, c.writeResult);
+  EXPECT_EQ(written, c.written);
+  EXPECT_EQ(flushed, c.flushResult);
   EXPECT_EQ(ReadContent(PathOf("file.bin")), "0123456789");
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ShortWriteTest,
+                         ::testing::Values(ShortWriteCase{"Gathered", 16, 1, 16, 0},
+                                           ShortWriteCase{"AsLargeAsABlock", 1 << 20, 0, 10, 1}),
+                         CaseLabel());
 
 TEST_F(LayerTest, AFullDeviceFailsTheWrite) {
   const ScopedHandle full(
