@@ -1,6 +1,5 @@
 #include "linux_kernel32/system_call_faults.h"
 
-#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -8,15 +7,15 @@
 #include <atomic>
 #include <cerrno>
 #include <mutex>
-#include <stdexcept>
+#include <string>
+#include <system_error>
 
 namespace k32::linux_layer::testing {
 namespace {
 
 struct Plan {
   std::mutex mutex;
-  dev_t device = 0;
-  ino_t inode = 0;
+  std::string path;  // as /proc/self/fd names the file of a descriptor
   SystemCallFault fault{};
   std::uint64_t passed = 0;
   int failuresLeft = 0;
@@ -31,8 +30,10 @@ Plan &ThePlan() {
 }
 
 bool OnTarget(const Plan &plan, int descriptor) {
-  struct stat status;
-  return ::fstat(descriptor, &status) == 0 && status.st_dev == plan.device && status.st_ino == plan.inode;
+  std::error_code error;
+  const std::filesystem::path opened =
+      std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(descriptor), error);
+  return !error && opened == plan.path;
 }
 
 // A read or write of `size` bytes: the count it may move, or -1 when it is to fail.
@@ -72,12 +73,9 @@ ssize_t Transfer(SystemCall call, long number, int descriptor, Buffer buffer, st
 }  // namespace
 
 ArmedFault::ArmedFault(const std::filesystem::path &path, SystemCallFault fault) {
-  struct stat status;
-  if (::stat(path.c_str(), &status) != 0) throw std::runtime_error("no file to arm a fault for: " + path.string());
   Plan &plan = ThePlan();
   const std::scoped_lock lock(plan.mutex);
-  plan.device = status.st_dev;
-  plan.inode = status.st_ino;
+  plan.path = std::filesystem::weakly_canonical(path).string();
   plan.fault = fault;
   plan.passed = 0;
   plan.failuresLeft = fault.failures;

@@ -21,7 +21,7 @@ struct SystemCallFault {
   int failures = 1;  // calls that fail before the file works again
 };
 
-// Arms `fault` for the file at `path` (whatever name later reaches it) while it lives.
+// Arms `fault` while it lives for the file at `path`, which need not exist yet.
 class ArmedFault {
  public:
   ArmedFault(const std::filesystem::path &path, SystemCallFault fault);
