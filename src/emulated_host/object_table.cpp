@@ -53,20 +53,20 @@ std::unique_ptr<HostObject> ObjectTable::Unlock(void *address, std::string_view 
 
 HostObject *ObjectTable::Find(void *address, std::string_view routine) {
   if (address == nullptr) return nullptr;
-  const std::lock_guard lock(mutex_);
+  const std::shared_lock lock(mutex_);
   Entry *entry = LiveEntry(address, routine, "which is gone");
   return entry == nullptr ? nullptr : entry->object.get();
 }
 
 std::string ObjectTable::Label(const void *address) const {
   if (address == nullptr) return "nil";
-  const std::lock_guard lock(mutex_);
+  const std::shared_lock lock(mutex_);
   const auto found = entries_.find(address);
   return found == entries_.end() ? ShownAddress(address) : found->second.label;
 }
 
 std::vector<std::string> ObjectTable::Leftovers() const {
-  const std::lock_guard lock(mutex_);
+  const std::shared_lock lock(mutex_);
   std::vector<const Entry *> held;
   for (const auto &[address, entry] : entries_) {
     if (entry.references > 0) held.push_back(&entry);

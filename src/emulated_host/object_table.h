@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -73,7 +74,8 @@ class ObjectTable {
   static std::string Described(const Entry &entry);
 
   ProblemLog &problems_;
-  mutable std::mutex mutex_;
+  // Shared by the look-ups of calls in progress, which many threads make at once.
+  mutable std::shared_mutex mutex_;
   std::uint64_t serials_ = 0;
   std::unordered_map<const void *, Entry> entries_;
 };

@@ -90,7 +90,7 @@ void StringTable::Retire(const void *address, ReleasedString released) {
 
 StringTable::Contents StringTable::Read(HostString s, std::string_view routine) {
   if (s == nullptr) return {};
-  const std::lock_guard lock(mutex_);
+  const std::shared_lock lock(mutex_);
   const auto found = live_.find(s);
   if (found != live_.end()) return {std::string(CheckedText(found->second, routine)), found->second.noUtf16};
   const auto released = released_.find(s);
@@ -105,7 +105,7 @@ StringTable::Contents StringTable::Read(HostString s, std::string_view routine) 
 
 std::string StringTable::Describe(HostString s) const {
   if (s == nullptr) return "null";
-  const std::lock_guard lock(mutex_);
+  const std::shared_lock lock(mutex_);
   const auto found = live_.find(s);
   if (found != live_.end()) return Shown(TextWithinRoom(found->second.words.get()));
   const auto released = released_.find(s);
@@ -114,7 +114,7 @@ std::string StringTable::Describe(HostString s) const {
 }
 
 std::vector<std::string> StringTable::Leftovers() const {
-  const std::lock_guard lock(mutex_);
+  const std::shared_lock lock(mutex_);
   std::vector<const LiveString *> unreleased;
   for (const auto &[address, live] : live_) unreleased.push_back(&live);
   std::sort(unreleased.begin(), unreleased.end(),

@@ -10,6 +10,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -70,7 +71,8 @@ class StringTable {
   void Retire(const void *address, ReleasedString released);
 
   ProblemLog &problems_;
-  mutable std::mutex mutex_;
+  // Shared by reads, which every Write of a stream makes, on many threads at once.
+  mutable std::shared_mutex mutex_;
   std::uint64_t serials_ = 0;
   std::unordered_map<const void *, LiveString> live_;
   std::unordered_map<const void *, ReleasedString> released_;
