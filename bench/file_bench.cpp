@@ -1,19 +1,22 @@
-// Whole-file throughput: EncodeToFile of a file in the page cache, through the
-// plugin loaded by the emulated host as the IDE loads it, beside a copy of the
-// same file with 8,192-byte reads and writes (the I/O pattern of the passes).
-// Both destinations are flushed before they are closed, as the passes flush
-// theirs; the copy is also timed without the flush.
+// Many files at once through the plugin, loaded by the emulated host as the IDE
+// loads it: each file on a thread and a YEncEncoder object of its own,
+// encoded whole (EncodeToStream) into a stream that discards the text, as
+// yenc -c writes to /dev/null. The files are in the page cache, so only the
+// processors and memory set the pace, and the jobs should scale with the
+// threads until memory bandwidth is reached. Prints MB/s of source bytes with
+// one thread and with one thread per file, medians of the rounds, and their ratio.
 //
-//   yenc_file_bench PLUGIN SIZE_MIB [FOLDER]
-#include <fcntl.h>
-#include <unistd.h>
+//   yenc_file_bench PLUGIN ROUNDS FILE...
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <random>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "emulated_host/host.h"
@@ -24,86 +27,77 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
-
-void MakeSource(const std::string &path, std::size_t bytes) {
-  std::mt19937_64 random(1);
-  std::vector<std::uint64_t> block(1 << 17);
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  for (std::size_t done = 0; done < bytes; done += block.size() * 8) {
-    for (auto &word : block) word = random();
-    const std::size_t n = std::min(bytes - done, block.size() * 8);
-    if (::write(fd, block.data(), n) != static_cast<ssize_t>(n)) std::abort();
-  }
-  ::close(fd);
-}
-
-// Reads the whole file once, so that both runs find it in the page cache.
-void Warm(const std::string &path) {
-  std::vector<char> buffer(1 << 20);
-  const int fd = ::open(path.c_str(), O_RDONLY);
-  while (::read(fd, buffer.data(), buffer.size()) > 0) {
-  }
-  ::close(fd);
-}
-
-double Copy(const std::string &from, const std::string &to, bool flush) {
+// Encodes every file, `threads` at a time; the seconds it took, or a negative number when a job failed.
+double EncodeAll(emulated_host::Host &host, const emulated_host::RegisteredClass &yencClass,
+                 const std::vector<std::string> &files, unsigned threads) {
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> failed{false};
+  const auto work = [&] {
+    emulated_host::YEncEncoderObject encoder(host, yencClass);
+    for (std::size_t file = next++; file < files.size(); file = next++) {
+      auto source = host.NewFolderItem(files[file]);
+      auto stream = host.NewStreamWriter([](std::string_view) {});
+      if (!encoder.EncodeToStream(source.Object(), stream.Object()) || encoder.LastError() != 0) failed = true;
+    }
+  };
   const auto start = Clock::now();
-  const int in = ::open(from.c_str(), O_RDONLY);
-  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-  char block[8192];
-  ssize_t n = 0;
-  while ((n = ::read(in, block, sizeof block)) > 0) {
-    if (::write(out, block, static_cast<std::size_t>(n)) != n) std::abort();
+  {
+    std::vector<std::jthread> pool;
+    for (unsigned thread = 0; thread < threads; ++thread) pool.emplace_back(work);
   }
-  if (flush) ::fsync(out);
-  ::close(out);
-  ::close(in);
-  return Seconds(start);
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  return failed ? -1 : seconds;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: %s PLUGIN SIZE_MIB [FOLDER]\n", argv[0]);
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: %s PLUGIN ROUNDS FILE...\n", argv[0]);
     return 2;
   }
-  const std::size_t bytes = std::strtoull(argv[2], nullptr, 10) << 20;
-  const std::filesystem::path folder = argc > 3 ? argv[3] : std::filesystem::temp_directory_path() / "yenc-file-bench";
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
-  const std::string source = (folder / "source.bin").string();
-  MakeSource(source, bytes);
-  Warm(source);
+  const int rounds = std::max(1, std::atoi(argv[2]));
+  const std::vector<std::string> files(argv + 3, argv + argc);
+  double bytes = 0;
+  for (const std::string &file : files) {
+    struct stat status {};
+    if (::stat(file.c_str(), &status) != 0) {
+      std::fprintf(stderr, "%s: cannot be read\n", file.c_str());
+      return 1;
+    }
+    bytes += static_cast<double>(status.st_size);
+    std::ifstream warm(file, std::ios::binary);
+    std::vector<char> block(1 << 20);
+    while (warm.read(block.data(), static_cast<std::streamsize>(block.size()))) {
+    }
+  }
 
-  const double copyPlain = Copy(source, (folder / "copy-plain.bin").string(), false);
-  std::filesystem::remove(folder / "copy-plain.bin");
-  const double copyFlushed = Copy(source, (folder / "copy.bin").string(), true);
-  std::filesystem::remove(folder / "copy.bin");
-
-  double encode = 0;
-  {
-    emulated_host::Host host;
-    emulated_host::LoadedPlugin plugin(host, argv[1]);
-    emulated_host::YEncEncoderObject encoder(host, plugin.Class("YEncEncoder"));
-    auto from = host.NewFolderItem(source);
-    auto to = host.NewFolderItem(folder / "source.bin.yenc");
-    const auto start = Clock::now();
-    const bool ok = encoder.EncodeToFile(from.Object(), to.Object());
-    encode = Seconds(start);
-    if (!ok || encoder.LastError() != 0) {
-      std::fprintf(stderr, "EncodeToFile failed: LastError %d\n", encoder.LastError());
+  emulated_host::Host host;
+  emulated_host::LoadedPlugin plugin(host, argv[1]);
+  const emulated_host::RegisteredClass &yencClass = plugin.Class("YEncEncoder");
+  const auto many = static_cast<unsigned>(files.size());
+  std::vector<double> alone;
+  std::vector<double> together;
+  // The two take turns, so that a slow moment of a shared machine falls on both.
+  for (int round = 0; round < rounds; ++round) {
+    alone.push_back(EncodeAll(host, yencClass, files, 1));
+    together.push_back(EncodeAll(host, yencClass, files, many));
+    if (alone.back() < 0 || together.back() < 0) {
+      std::fprintf(stderr, "EncodeToStream failed\n");
       return 1;
     }
   }
-  std::filesystem::remove_all(folder);
-
-  const double mib = static_cast<double>(bytes) / (1 << 20);
-  std::printf("file of %.0f MiB in the page cache\n", mib);
-  std::printf("  copy, 8 KiB reads and writes          %8.0f MiB/s\n", mib / copyPlain);
-  std::printf("  copy, 8 KiB reads and writes, flushed %8.0f MiB/s\n", mib / copyFlushed);
-  std::printf("  EncodeToFile through the plugin       %8.0f MiB/s  (%.0f%% of the flushed copy, %.0f%% of the plain one)\n",
-              mib / encode, 100 * copyFlushed / encode, 100 * copyPlain / encode);
+  const double rateAlone = bytes / Median(alone) / 1e6;
+  const double rateTogether = bytes / Median(together) / 1e6;
+  std::printf("%zu files of %.0f MiB in all, EncodeToStream into a stream that discards, medians of %d rounds\n",
+              files.size(), bytes / (1 << 20), rounds);
+  std::printf("  1 thread                      %8.0f MB/s\n", rateAlone);
+  std::printf("  %-2u threads, a file each       %8.0f MB/s  (%.2f times 1 thread)\n", many, rateTogether,
+              rateTogether / rateAlone);
   return 0;
 }

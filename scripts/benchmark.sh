@@ -1,56 +1,61 @@
 #!/usr/bin/env bash
-# Throughput of the kernels beside their limits, measured in one run: memcpy
-# of the same buffer (1 MiB, in the caches; 64 MiB, in memory), and Debian's
-# python3-sabyenc encoding the same data in 768,000-byte pieces. Builds the
-# benchmark first, optimised as the shipped builds are (RelWithDebInfo).
-# Prints the machine, then tables of MB/s and of the ratios.
+# Throughput of yenc and of its kernels beside what a user would run instead
+# and beside the limits, all measured in one run and given as ratios:
+# - the kernels against memcpy of the same buffer (1 MiB, in the caches;
+#   64 MiB, in memory) and against Debian's python3-sabyenc;
+# - yenc as a user runs it, on a file in the page cache: -c against cat and a
+#   sabyenc3 script, -o against dd bs=1M conv=fsync into a new file, -j 8
+#   against sabyenc3 in 8 threads writing and flushing 8 files, and -j 8
+#   against -j 1; and its peak resident memory.
+# Builds first, optimised as the shipped builds are (RelWithDebInfo). Prints
+# the report and keeps it, with a plot of the end-to-end throughput, in
+# build/bench/benchmark.txt and build/bench/throughput.png. The files it
+# encodes live in a temporary folder that it removes.
+#
+#   scripts/benchmark.sh [MIB]    size of the end-to-end file (default 1024, a multiple of 8)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+mebibytes=${1:-1024}
 
 build=build/bench
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DYENC_BUILD_BENCHMARKS=ON -DYENC_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target yenc_kernel_bench >/dev/null
+cmake --build "$build" --target yenc_kernel_bench yenc yenc_plugin >/dev/null
 
-# The peer is a module of Debian's own interpreter.
+# The peer is a module of Debian's own interpreter; so is the plotting library.
 python=/usr/bin/python3
-if ! "$python" -c 'import sabyenc3' 2>/dev/null; then
-  apt-get install -y python3-sabyenc >/dev/null
+missing=()
+"$python" -c 'import sabyenc3' 2>/dev/null || missing+=(python3-sabyenc)
+"$python" -c 'import matplotlib' 2>/dev/null || missing+=(python3-matplotlib)
+[ -x /usr/bin/time ] || missing+=(time)
+if [ ${#missing[@]} -gt 0 ]; then
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-echo "== Machine"
-echo "$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //'), $(nproc) CPUs, $(uname -sr)"
-echo "compiler: $(c++ --version | head -1); sabyenc $("$python" -c 'import sabyenc3; print(sabyenc3.__version__, sabyenc3.simd)')"
-echo
+work=$(mktemp -d "${TMPDIR:-/tmp}/yenc-benchmark.XXXXXX")
+trap 'rm -rf "$work"' EXIT
 
-for mebibytes in 1 64; do
-  echo "== Byte loop and CRC over a $mebibytes MiB buffer (8,192-byte reads, LineLength 128, a sink that discards)"
-  # The peer encodes the same buffer (made afresh in Python: half a minute for 64 MiB).
-  { "$build/bin/yenc_kernel_bench" "$mebibytes"; "$python" bench/peer_sabyenc.py "$mebibytes"; } |
-    "$python" bench/throughput_table.py
+report() {
+  echo "== Machine"
+  echo "$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //'), $(nproc) CPUs, $(uname -sr)"
+  echo "compiler: $(c++ --version | head -1); sabyenc $("$python" -c 'import sabyenc3; print(sabyenc3.__version__, sabyenc3.simd)')"
+  echo "folder of the files: $work ($(df --output=source,fstype "$work" | tail -1 | tr -s ' '))"
   echo
-done
 
-echo "== Whole files"
-# EncodeToFile of a 1 GiB file in the page cache through the loaded plugin,
-# against copying it with 8,192-byte reads and writes; peak resident memory of
-# the command-line program encoding it as one block and as parts.
-cmake --build "$build" --target yenc_file_bench yenc yenc_plugin >/dev/null
-work="$build/file-bench"
-"$build/bin/yenc_file_bench" "$build/bin/YEncEncoder.so" 1024 "$work"
-echo
+  for size in 1 64; do
+    echo "== Byte loop and CRC over a $size MiB buffer (8,192-byte reads, LineLength 128)"
+    # Every table yenc_kernel_bench prints (a sink that discards; one that
+    # copies each chunk, where the bench has it) comes out here, beside the
+    # peer, which encodes the same buffer (made afresh in Python: half a
+    # minute for 64 MiB).
+    { "$build/bin/yenc_kernel_bench" "$size"; "$python" bench/peer_sabyenc.py "$size"; } |
+      "$python" bench/throughput_table.py
+    echo
+  done
 
-echo "== Peak resident memory of yenc encoding a 1 GiB file"
-mkdir -p "$work"
-head -c $((1 << 30)) /dev/urandom > "$work/source.bin"
-peak() {  # the command's peak resident set, in KiB
-  "$python" -c 'import resource, subprocess, sys
-subprocess.run(sys.argv[1:], check=True)
-print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)' "$@"
+  echo "== yenc end to end"
+  "$python" bench/end_to_end.py "$build/bin/yenc" "$work" "$mebibytes" 3 "$build/throughput.png"
+  echo
+  echo "plot: $build/throughput.png"
 }
-for how in "one block" "parts of 10 MiB"; do
-  rm -rf "$work/out" && mkdir "$work/out"
-  args=(-q -o "$work/out")
-  [ "$how" = "one block" ] || args+=(--part-size 10M)
-  printf '  %-16s %6d KiB\n' "$how" "$(peak "$build/bin/yenc" "${args[@]}" "$work/source.bin")"
-done
-rm -rf "$work"
+
+report | tee "$build/benchmark.txt"

@@ -1,0 +1,181 @@
+"""yenc as a user runs it, beside what the user would run instead, in one run.
+
+Every round runs each command once, in turn, so that a slow moment of a shared
+machine falls on all of them alike; each command's median round counts. The
+sources are in the page cache; every file a command writes is new (ext4
+flushes a file that is truncated and written again at its close), and is
+removed before the next command runs.
+
+    end_to_end.py YENC WORK_DIR MIB ROUNDS PNG
+
+Prints the throughput of each command (MB/s of source bytes), the ratios that
+the goals name, and the peak resident memory of yenc; draws the throughput
+table into PNG. Run with Debian's /usr/bin/python3, which has python3-sabyenc.
+"""
+
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+PEER = os.path.join(HERE, "peer_sabyenc_files.py")
+JOBS = 8
+
+
+def make_source(path, size):
+    with open(path, "wb") as out:
+        left = size
+        while left:
+            piece = os.urandom(min(left, 1 << 20))
+            out.write(piece)
+            left -= len(piece)
+
+
+def read_through(paths):
+    """Puts the files in the page cache."""
+    for path in paths:
+        with open(path, "rb", buffering=0) as data:
+            while data.read(1 << 20):
+                pass
+
+
+class Command:
+    """One command of the table: how to run it, and the folder it writes into.
+    GNU time takes the peak resident memory: a child of this interpreter would
+    inherit the interpreter's own peak in its count."""
+
+    def __init__(self, label, argv, writes_into=None):
+        self.label = label
+        self.argv = argv
+        self.writes_into = writes_into
+        self.seconds = []
+        self.peak_kib = 0
+
+    def clear(self):
+        if self.writes_into:
+            shutil.rmtree(self.writes_into, ignore_errors=True)
+            os.makedirs(self.writes_into)
+
+    def run(self, peak_file):
+        self.clear()
+        os.sync()  # what earlier commands wrote is on disk before this one starts
+        start = time.perf_counter()
+        result = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", peak_file] + self.argv,
+                                stdout=subprocess.DEVNULL, check=False)
+        self.seconds.append(time.perf_counter() - start)
+        if result.returncode != 0:
+            sys.exit(f"{self.label}: exit status {result.returncode}")
+        with open(peak_file) as peak:
+            self.peak_kib = max(self.peak_kib, int(peak.read().split()[-1]))
+        self.clear()
+
+    def rate(self, size):
+        return size / statistics.median(self.seconds) / 1e6
+
+
+def main():
+    yenc, work, mebibytes, rounds, png = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), sys.argv[5]
+    python = sys.executable
+    size = mebibytes << 20
+    source = os.path.join(work, "source.bin")
+    pieces = [os.path.join(work, f"piece{i}.bin") for i in range(JOBS)]
+    make_source(source, size)
+    with open(source, "rb") as whole:
+        for piece in pieces:
+            with open(piece, "wb") as out:
+                for _ in range(size // JOBS >> 20):
+                    out.write(whole.read(1 << 20))
+    read_through([source] + pieces)
+    peak_file = os.path.join(work, "peak.txt")
+
+    out = os.path.join(work, "out")
+    # A folder in memory (tmpfs) shows how the jobs scale where no disk sets the pace.
+    memory = f"/dev/shm/yenc-bench-{os.getpid()}" if os.path.isdir("/dev/shm") else None
+    commands = {
+        "cat": Command("cat FILE > /dev/null", ["cat", source]),
+        "yenc -c": Command("yenc -c FILE > /dev/null", [yenc, "-q", "-c", source]),
+        "sabyenc -c": Command("sabyenc3 script > /dev/null", [python, PEER, "--to-stdout", source]),
+        "dd": Command("dd bs=1M conv=fsync, new file", ["dd", f"if={source}", f"of={out}/copy.bin", "bs=1M",
+                                                        "conv=fsync", "status=none"], out),
+        "yenc -o": Command("yenc -o DIR FILE", [yenc, "-q", "-o", out, source], out),
+        "yenc parts": Command("yenc -o DIR --part-size 10M FILE", [yenc, "-q", "-o", out, "--part-size", "10M",
+                                                                   source], out),
+        "yenc -j 8": Command(f"yenc -j {JOBS} -o DIR, {JOBS} files", [yenc, "-q", "-j", str(JOBS), "-o", out] + pieces,
+                             out),
+        "yenc -j 1": Command(f"yenc -j 1 -o DIR, {JOBS} files", [yenc, "-q", "-j", "1", "-o", out] + pieces, out),
+        "sabyenc -j 8": Command(f"sabyenc3, {JOBS} threads, {JOBS} files", [python, PEER, out] + pieces, out),
+    }
+    if memory:
+        commands["yenc -j 8 memory"] = Command(f"yenc -j {JOBS} -o /dev/shm, {JOBS} files",
+                                               [yenc, "-q", "-j", str(JOBS), "-o", memory] + pieces, memory)
+        commands["yenc -j 1 memory"] = Command(f"yenc -j 1 -o /dev/shm, {JOBS} files",
+                                               [yenc, "-q", "-j", "1", "-o", memory] + pieces, memory)
+    try:
+        for _ in range(rounds):
+            for command in commands.values():
+                command.run(peak_file)
+    finally:
+        if memory:
+            shutil.rmtree(memory, ignore_errors=True)
+
+    print(f"file of {mebibytes} MiB in the page cache ({JOBS} files of {mebibytes // JOBS} MiB for the jobs), "
+          f"{rounds} rounds, medians; MB/s of source bytes")
+    print(f"  {'command':<40}{'MB/s':>8}{'min':>8}{'max':>8}")
+    for command in commands.values():
+        fastest, slowest = size / min(command.seconds) / 1e6, size / max(command.seconds) / 1e6
+        print(f"  {command.label:<40}{command.rate(size):>8.0f}{slowest:>8.0f}{fastest:>8.0f}")
+    print()
+
+    def ratio(a, b):
+        return commands[a].rate(size) / commands[b].rate(size)
+
+    goals = [
+        ("yenc -c / cat", ratio("yenc -c", "cat"), ">= 0.5"),
+        ("yenc -c / sabyenc3 script", ratio("yenc -c", "sabyenc -c"), ">= 1.5"),
+        ("yenc -o / dd bs=1M conv=fsync", ratio("yenc -o", "dd"), ">= 0.9"),
+        (f"yenc -j {JOBS} / sabyenc3 in {JOBS} threads", ratio("yenc -j 8", "sabyenc -j 8"), ">= 1.5"),
+        (f"yenc -j {JOBS} / yenc -j 1, files", ratio("yenc -j 8", "yenc -j 1"), ""),
+    ]
+    if memory:
+        goals.append((f"yenc -j {JOBS} / yenc -j 1, in memory", ratio("yenc -j 8 memory", "yenc -j 1 memory"),
+                      f">= 4 on {JOBS} cores"))
+    print(f"  {'ratio':<40}{'':>8}   goal")
+    for label, value, goal in goals:
+        print(f"  {label:<40}{value:>8.2f}   {goal}")
+    print()
+    print("  peak resident memory of yenc (goal: under 16 MiB)")
+    for key, command in commands.items():
+        if key.startswith("yenc"):
+            print(f"  {command.label:<40}{command.peak_kib:>8d} KiB")
+
+    draw(commands, size, png, f"{mebibytes} MiB in the page cache, medians of {rounds} rounds")
+
+
+def draw(commands, size, png, subtitle):
+    import matplotlib
+
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
+
+    labels = [command.label for command in commands.values()]
+    rates = [command.rate(size) for command in commands.values()]
+    low = [rate - size / max(command.seconds) / 1e6 for rate, command in zip(rates, commands.values())]
+    high = [size / min(command.seconds) / 1e6 - rate for rate, command in zip(rates, commands.values())]
+    colours = ["tab:blue" if label.startswith("yenc") else "tab:grey" for label in labels]
+    figure, axes = plt.subplots(figsize=(9, 0.45 * len(labels) + 1.5))
+    positions = range(len(labels))[::-1]
+    axes.barh(positions, rates, xerr=[low, high], color=colours, capsize=3)
+    axes.set_yticks(list(positions), labels)
+    axes.set_xlabel("MB/s of source bytes (bars: median; whiskers: slowest and fastest round)")
+    axes.set_title(f"yenc beside what a user would run instead\n{subtitle}")
+    for position, rate in zip(positions, rates):
+        axes.text(rate, position, f" {rate:.0f}", va="center")
+    figure.tight_layout()
+    figure.savefig(png, dpi=100)
+
+
+if __name__ == "__main__":
+    main()
