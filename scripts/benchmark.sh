@@ -6,7 +6,8 @@
 # - yenc as a user runs it, on a file in the page cache: -c against cat and a
 #   sabyenc3 script, -o against dd bs=1M conv=fsync into a new file, -j 8
 #   against sabyenc3 in 8 threads writing and flushing 8 files, and -j 8
-#   against -j 1; and its peak resident memory.
+#   against -j 1; and its peak resident memory;
+# - 8 encoder objects on 8 threads against one, into discarding streams.
 # Builds first, optimised as the shipped builds are (RelWithDebInfo). Prints
 # the report and keeps it, with a plot of the end-to-end throughput, in
 # build/bench/benchmark.txt and build/bench/throughput.png. The files it
@@ -19,7 +20,7 @@ mebibytes=${1:-1024}
 
 build=build/bench
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DYENC_BUILD_BENCHMARKS=ON -DYENC_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target yenc_kernel_bench yenc yenc_plugin >/dev/null
+cmake --build "$build" --target yenc_kernel_bench yenc_file_bench yenc yenc_plugin >/dev/null
 
 # The peer is a module of Debian's own interpreter; so is the plotting library.
 python=/usr/bin/python3
@@ -54,6 +55,9 @@ report() {
 
   echo "== yenc end to end"
   "$python" bench/end_to_end.py "$build/bin/yenc" "$work" "$mebibytes" 3 "$build/throughput.png"
+  echo
+  echo "== The library and the emulated host on many threads, without the disk"
+  "$build/bin/yenc_file_bench" "$build/bin/YEncEncoder.so" 5 "$work"/piece*.bin
   echo
   echo "plot: $build/throughput.png"
 }

@@ -36,6 +36,7 @@ struct OpenFile {
   const Sharing sharing;
   // Serialises the calls on this handle, as Windows does for a synchronous one.
   std::mutex io;
+  // Of the two, only the one of the handle's access is ever used.
   ReadAhead reads;
   WriteGather writes;
 };

@@ -10,13 +10,9 @@
 #include <memory>
 
 #include "kernel32/kernel32.h"
+#include "linux_kernel32/transfer.h"
 
 namespace k32::linux_layer {
-
-struct Transfer {
-  bool ok;
-  DWORD count;  // bytes moved, also when not ok
-};
 
 class ReadAhead {
  public:

@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "kernel32/kernel32.h"
-#include "linux_kernel32/read_ahead.h"
+#include "linux_kernel32/transfer.h"
 
 namespace k32::linux_layer {
 
