@@ -171,8 +171,9 @@ def draw(commands, size, png, subtitle):
     axes.set_yticks(list(positions), labels)
     axes.set_xlabel("MB/s of source bytes (bars: median; whiskers: slowest and fastest round)")
     axes.set_title(f"yenc beside what a user would run instead\n{subtitle}")
-    for position, rate in zip(positions, rates):
-        axes.text(rate, position, f" {rate:.0f}", va="center")
+    for position, rate, beyond in zip(positions, rates, high):
+        axes.text(rate + beyond, position, f"  {rate:.0f}", va="center")
+    axes.set_xlim(0, max(rate + beyond for rate, beyond in zip(rates, high)) * 1.12)
     figure.tight_layout()
     figure.savefig(png, dpi=100)
 
