@@ -20,7 +20,7 @@ class WriteGather {
  public:
   static constexpr std::size_t kBlockSize = 256 * 1024;
   // The disk is asked to start writing what has been written each time this much more has come.
-  static constexpr std::uint64_t kWritebackStep = 8 * 1024 * 1024;
+  static constexpr std::uint64_t kWritebackStep = 2 * 1024 * 1024;
 
   // A handle on a regular file that no other handle of this layer may read
   // may gather; any other writes each request at once.
