@@ -27,10 +27,13 @@ Role RoleOf(k32::HANDLE file) {
   return found != plan.roles.end() ? found->second : Role::kSource;
 }
 
-// Logs the call and tells whether it is the one to meet the fault.
+// Logs the call and tells whether it is to meet the fault.
 bool Strikes(Routine routine, Role role) {
   plan.calls.push_back({routine, role, 0});
-  return plan.calls.size() - 1 == plan.at;
+  const std::size_t index = plan.calls.size() - 1;
+  if (plan.fault != Fault::kDiskFull) return index == plan.at;
+  return index >= plan.at && role == Role::kDestination &&
+         (routine == Routine::kWriteFile || routine == Routine::kFlushFileBuffers);
 }
 
 Role OpenRole(k32::DWORD access) { return (access & k32::kGenericWrite) != 0 ? Role::kDestination : Role::kSource; }
@@ -70,7 +73,7 @@ template <typename Transfer>
 k32::BOOL FaultyTransfer(Routine routine, k32::HANDLE file, k32::DWORD size, k32::DWORD *done, Transfer real) {
   const bool strikes = Strikes(routine, RoleOf(file));
   SeamCall &call = plan.calls.back();
-  if (strikes && plan.fault == Fault::kFail) {
+  if (strikes && (plan.fault == Fault::kFail || plan.fault == Fault::kDiskFull)) {
     *done = 0;
     return 0;
   }

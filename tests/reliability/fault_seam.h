@@ -22,6 +22,8 @@ enum class Fault {
              // a close still releases the handle, a size read gives INVALID_FILE_SIZE
   kShort,    // a read or write moves only `shortBytes` and reports success
   kAppears,  // another program makes the file, holding kIntruderText, just before this open
+  kDiskFull,  // this call, if it writes or flushes a destination, and every later one that does fail,
+              // as on a disk that has filled up; each moves no byte
 };
 
 inline constexpr const char *kIntruderText = "another program's file";
