@@ -4,13 +4,19 @@
 // with LastError 0 has delivered exactly the bytes its block's fields name; a
 // failed read gives LastError 1 and only bytes of the block's own range; a
 // destination whose bytes did not all reach the disk gives -1602.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
+#include <future>
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "emulated_host/handle_count.h"
@@ -239,6 +245,37 @@ INSTANTIATE_TEST_SUITE_P(
                       WriteCase{"DiskFull", 400'000, {SystemCall::kWrite, 300'000, ENOSPC, 1}},
                       WriteCase{"Fsync", 15'000, {SystemCall::kFsync, 0, EIO, 1}}),
     [](const auto &param) { return std::string(param.param.label); });
+
+// An object whose source is a FIFO without a writer waits in the open, and
+// the other objects of the process go on with their jobs meanwhile. The test
+// ends the wait itself: it opens the FIFO's writer side and closes it, and
+// the waiting job then encodes the empty FIFO.
+TEST_F(LayerFaults, AnOpenThatBlocksHoldsUpNoOtherObject) {
+  const auto fifo = dir_ / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  Source(100'000);
+  emulated_host::Host &host = linked_.host();
+  std::thread waiting([&] {
+    auto source = host.NewFolderItem(fifo);
+    auto stream = host.NewStreamWriter();
+    emulated_host::YEncEncoderObject encoder = linked_.NewEncoder();
+    EXPECT_TRUE(encoder.EncodeToStream(source.Object(), stream.Object()));
+    EXPECT_EQ(encoder.LastError(), 0);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // well into its open(2)
+
+  auto other = std::async(std::launch::async, [&] { return Whole(false); });
+  const bool finished = other.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  const int writer = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  ::close(writer);
+  waiting.join();
+  EXPECT_TRUE(finished) << "the other object waited for the blocked open";
+  const Answer answer = other.get();
+  EXPECT_TRUE(answer.result);
+  EXPECT_EQ(answer.lastError, 0);
+  EXPECT_TRUE(answer.text == Text(WholeFields(), Size()));
+}
 
 }  // namespace
 }  // namespace yenc::test
