@@ -69,6 +69,25 @@ TEST_F(LayerTest, WritesLandAndFlush) {
   EXPECT_EQ(ReadContent(PathOf("file.bin")), text);
 }
 
+// Gathered bytes count as the file's, as Windows counts what sits in its cache,
+// and a handle that writes over a longer older content leaves its size.
+TEST_F(LayerTest, TheSizeCountsWhatIsWrittenButNotYetOnDisk) {
+  WriteContent(PathOf("longer.bin"), std::string(200, 'o'));
+  const ScopedHandle fresh(Open("fresh.bin", kGenericWrite, 0, kCreateNew));
+  const ScopedHandle over(Open("longer.bin", kGenericWrite, 0, kOpenExisting));
+  const std::string text(100, 'y');
+  DWORD written = kUnset;
+  for (const ScopedHandle *file : {&fresh, &over}) {
+    ASSERT_EQ(WriteFile(file->get(), text.data(), 5, &written, nullptr), 1);
+    ASSERT_EQ(WriteFile(file->get(), text.data(), 100, &written, nullptr), 1);
+  }
+  DWORD high = kUnset;
+  EXPECT_EQ(GetFileSize(fresh.get(), &high), 105u);
+  EXPECT_EQ(high, 0u);
+  EXPECT_EQ(GetFileSize(over.get(), &high), 200u);
+  EXPECT_EQ(ReadContent(PathOf("fresh.bin")), "") << "the bytes are gathered, not yet written";
+}
+
 TEST_F(LayerTest, OverlappedCallsAreRefused) {
   WriteContent(PathOf("file.bin"), "content");
   const ScopedHandle file(Open("file.bin", kReadWrite, 0, kOpenExisting));
