@@ -12,6 +12,5 @@ else()
   set(YENC_INSTALL_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/yenc)
   # The plugin's folder as seen from the program's: a relative path, so that
   # the installed tree works under any prefix.
-  file(RELATIVE_PATH YENC_PLUGIN_DIR_FROM_PROGRAM
-       ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_PREFIX}/${YENC_INSTALL_PLUGIN_DIR})
+  file(RELATIVE_PATH YENC_PLUGIN_DIR_FROM_PROGRAM ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR}/yenc)
 endif()

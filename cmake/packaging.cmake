@@ -23,7 +23,8 @@ endif()
 # Users get the files without the build's debugging information.
 set(CPACK_STRIP_FILES TRUE)
 set(CPACK_VERBATIM_VARIABLES TRUE)
-# `--target package_source`: the sources alone.
+# `--target package_source`: the sources alone, without builds and Git's files.
 set(CPACK_SOURCE_GENERATOR TGZ)
-set(CPACK_SOURCE_IGNORE_FILES "/build/" "/\\.git")
+set(CPACK_SOURCE_PACKAGE_FILE_NAME YEncEncoder-${PROJECT_VERSION}-source)
+set(CPACK_SOURCE_IGNORE_FILES "/build/" "/\\.git/" "/\\.git$")
 include(CPack)

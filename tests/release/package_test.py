@@ -3,16 +3,15 @@ The zip's DLL exports only REALPluginMain, imports only system DLLs and
 carries the version; the tarball's yenc, run from an unpacked copy, finds
 its plugin and encodes files.
 
-    package_test.py ARCHIVE VERSION COPYRIGHT DESCRIPTION [CMAKE OBJDUMP CHECK_EXPORTS]
+    package_test.py ARCHIVE VERSION COPYRIGHT DESCRIPTION CMAKE OBJDUMP CHECK_EXPORTS
 """
 
 import os
+import shutil
 import stat
 import sys
-import tarfile
 import tempfile
 import unittest
-import zipfile
 
 from release_checks import (LINUX_TREE, WINDOWS_TREE, check_program_encodes, check_reference_page, files_under,
                             run_checked)
@@ -40,10 +39,10 @@ class PackageChecks:
         self.work = tempfile.TemporaryDirectory(prefix="yenc-package-")
         self.addCleanup(self.work.cleanup)
         self.top = os.path.join(self.work.name, archive_stem(ARCHIVE))
-        self.members = self.unpack()
+        shutil.unpack_archive(ARCHIVE, self.work.name)
 
     def test_file_list(self):
-        self.assertEqual(self.members, [f"{archive_stem(ARCHIVE)}/{path}" for path in self.tree])
+        self.assertEqual(os.listdir(self.work.name), [archive_stem(ARCHIVE)], "one folder named as the archive")
         self.assertEqual(files_under(self.top), self.tree)
 
     def test_reference_page(self):
@@ -53,11 +52,6 @@ class PackageChecks:
 class ZipTest(PackageChecks, unittest.TestCase):
     tree = WINDOWS_TREE
     doc_folder = "."
-
-    def unpack(self):
-        with zipfile.ZipFile(ARCHIVE) as archive:
-            archive.extractall(self.work.name)
-            return sorted(name for name in archive.namelist() if not name.endswith("/"))
 
     def test_dll_exports_only_the_entry_point_imports_only_system_dlls_and_has_the_version(self):
         dll = os.path.join(self.top, "YEncEncoder.dll")
@@ -69,11 +63,6 @@ class TarballTest(PackageChecks, unittest.TestCase):
     tree = LINUX_TREE
     doc_folder = "share/doc/yenc"
 
-    def unpack(self):
-        with tarfile.open(ARCHIVE) as archive:
-            archive.extractall(self.work.name)
-            return sorted(member.name for member in archive.getmembers() if not member.isdir())
-
     def test_unpacked_yenc_encodes(self):
         program = os.path.join(self.top, "bin", "yenc")
         self.assertTrue(os.stat(program).st_mode & stat.S_IXUSR, "bin/yenc is not executable")
@@ -81,7 +70,6 @@ class TarballTest(PackageChecks, unittest.TestCase):
 
 
 if __name__ == "__main__":
-    ARCHIVE, VERSION, COPYRIGHT, DESCRIPTION = sys.argv[1:5]
-    CMAKE, OBJDUMP, CHECK_EXPORTS = (sys.argv[5:8] + [None] * 3)[:3]
-    del sys.argv[1:]
+    ARCHIVE, VERSION, COPYRIGHT, DESCRIPTION, CMAKE, OBJDUMP, CHECK_EXPORTS = sys.argv[1:8]
+    del sys.argv[1:8]
     unittest.main(defaultTest="ZipTest" if ARCHIVE.endswith(".zip") else "TarballTest")
