@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "contract/yenc_encoder.h"
 #include "emulated_host/host.h"
 #include "emulated_host/loaded_plugin.h"
 
@@ -22,7 +23,7 @@ int main(int argc, char **argv) {
   try {
     emulated_host::Host host;
     const emulated_host::LoadedPlugin plugin(host, argv[1]);
-    const emulated_host::RegisteredClass &registered = plugin.Class("YEncEncoder");
+    const emulated_host::RegisteredClass &registered = plugin.Class(yenc::kClassName);
     std::printf("class %s\n", registered.Name().c_str());
     for (const emulated_host::PropertyRecord &property : registered.Properties()) {
       const bool readOnly = property.writeRoutine == emulated_host::kNoAccess;
