@@ -69,21 +69,22 @@ def check_program_encodes(test, program, version):
         link = os.path.join(work, "linked", "yenc")
         os.symlink(program, link)
 
+        # (program, arguments, folder of the files, line length, part size)
         runs = [
-            (program, ["-q", source], work, None),
-            (program, ["-q", "--part-size", "100K", "-o", "parts", source], os.path.join(work, "parts"), 102400),
-            (link, ["-q", "--line-length", "997", "-o", "linked", source], os.path.join(work, "linked"), None),
+            (program, ["-q", source], work, 128, None),
+            (program, ["-q", "--part-size", "100K", "-o", "parts", source], os.path.join(work, "parts"), 128, 102400),
+            (link, ["-q", "--line-length", "997", "-o", "linked", source], os.path.join(work, "linked"), 997, None),
         ]
-        for runner, args, folder, part_size in runs:
+        for runner, args, folder, line_length, part_size in runs:
             with test.subTest(program=runner, args=args):
                 result = run_yenc(runner, args, cwd=work, env=environment)
                 test.assertEqual(result.returncode, 0, result.stderr)
-                line_length = 997 if "--line-length" in args else 128
                 check_output_set(folder, source, line_length, part_size)
 
 
-def run_checked(command, **kwargs):
-    result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, **kwargs)
+def run_checked(command):
+    """Runs a build tool; its output becomes the failure's message."""
+    result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     if result.returncode != 0:
         raise AssertionError(f"{command} failed:\n{result.stdout}")
     return result.stdout
