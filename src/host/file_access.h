@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "encoder/encoder_data.h"
 #include "encoder/sink.h"
@@ -23,8 +24,9 @@ k32::CreateFileWRoutine WideOpen();
 // UTF-16 form of it).
 k32::HANDLE OpenFolderItemFile(void *item, bool forWriting, EncoderData &data);
 
-// The size of an open file, from the two halves GetFileSize gives.
-std::int64_t ReadFileSize(k32::HANDLE file);
+// The size of an open file, from the two halves GetFileSize gives; none when
+// the size could not be read.
+std::optional<std::int64_t> ReadFileSize(k32::HANDLE file);
 
 // The sink of the file methods: its context is the job's EncoderData. A
 // failed or short write is kept in DestinationFailed.
