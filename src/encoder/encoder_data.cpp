@@ -17,6 +17,7 @@ void InitialiseEncoderData(EncoderData &data) {
   data.SourcePosition = 0;
   data.MultiPart = 1;
   data.DestinationFailed = 0;
+  data.InCall = 0;
 }
 
 void CleanUpEncoderData(EncoderData &data) {
