@@ -18,8 +18,6 @@ DWORD GetLastError() { return lastError; }
 
 DWORD WindowsErrorOf(int errnoValue) {
   switch (errnoValue) {
-    case EACCES:
-    case EPERM: return kErrorAccessDenied;
     case EBADF: return kErrorInvalidHandle;
     case ENOMEM: return kErrorNotEnoughMemory;
     case EIO: return kErrorIoDevice;

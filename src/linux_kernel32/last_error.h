@@ -6,7 +6,6 @@
 
 namespace k32::linux_layer {
 
-inline constexpr DWORD kErrorAccessDenied = 5;
 inline constexpr DWORD kErrorInvalidHandle = 6;
 inline constexpr DWORD kErrorNotEnoughMemory = 8;
 inline constexpr DWORD kErrorGenFailure = 31;
@@ -14,7 +13,8 @@ inline constexpr DWORD kErrorIoDevice = 1117;
 
 void SetLastError(DWORD error);
 
-// The Windows error code that stands for an errno value.
+// The Windows error code that stands for an errno value of a failed call on
+// an open descriptor.
 DWORD WindowsErrorOf(int errnoValue);
 
 }  // namespace k32::linux_layer
