@@ -23,11 +23,6 @@ using emulated_host::YEncEncoderObject;
 using ::testing::IsEmpty;
 
 // Text of several chunks, in parts of 10,000: 25,600 bytes in three parts.
-std::string SourceBytes(std::size_t size) {
-  std::string bytes(size, '\0');
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + 7) % 256);
-  return bytes;
-}
 constexpr std::size_t kSourceSize = 25'600;
 constexpr std::int32_t kPartSize = 10'000;
 

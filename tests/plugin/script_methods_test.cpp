@@ -21,13 +21,6 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
 
-// Every byte value, escapes included, in an order that is no simple run.
-std::string SourceBytes(std::size_t size) {
-  std::string bytes(size, '\0');
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + 7) % 256);
-  return bytes;
-}
-
 class ClassTest : public PluginTest {
  protected:
   void SetUp() override { Start(); }

@@ -24,13 +24,6 @@ namespace {
 using emulated_host::YEncEncoderObject;
 using ::testing::IsEmpty;
 
-// Byte i depends on i alone, so a grown file keeps the bytes it had.
-std::string SourceBytes(std::size_t size) {
-  std::string bytes(size, '\0');
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + 7) % 256);
-  return bytes;
-}
-
 struct ChangeCase {
   const char *label;
   std::size_t sizeBefore;  // when the job takes the size
