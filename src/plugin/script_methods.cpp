@@ -58,7 +58,7 @@ std::uint8_t RunStreamJob(void *object, void *stream, Job job) {
   LockObject(object);
   LockObject(stream);
   data.InCall = 1;
-  const bool result = job(data);
+  const bool result = job();
   data.InCall = 0;
   UnlockObject(stream);
   // The last reference may go here, and the destructor run: nothing of the record is touched after it.
@@ -82,7 +82,7 @@ std::uint8_t EncodeToStreamMethod(void *object, void *source, void *stream) {
   EncoderData &data = EncoderDataOf(object);
   Sink sink{};
   if (RefusedInsideCall(data) || !StreamSinkOf(data, stream, sink)) return 0;
-  return RunStreamJob(object, stream, [&](EncoderData &held) { return RunWholeJob(held, nullptr, source, sink); });
+  return RunStreamJob(object, stream, [&] { return RunWholeJob(data, nullptr, source, sink); });
 }
 
 std::uint8_t BeginMultiPartMethod(void *object, void *source, std::int32_t partSize) {
@@ -107,7 +107,7 @@ std::uint8_t EncodePartToStreamMethod(void *object, void *stream) {
   EncoderData &data = EncoderDataOf(object);
   Sink sink{};
   if (RefusedInsideCall(data) || !StreamSinkOf(data, stream, sink)) return 0;
-  return RunStreamJob(object, stream, [&](EncoderData &held) { return RunPartJob(held, nullptr, sink); });
+  return RunStreamJob(object, stream, [&] { return RunPartJob(data, nullptr, sink); });
 }
 
 // Only reports, so it answers inside a call too.
