@@ -173,9 +173,9 @@ class CliTest(unittest.TestCase):
                 self.assertEqual(self.listing(), existing)
                 for name in existing:
                     self.assertEqual(read_bytes(os.path.join(self.out, name)), b"old")
-        # A link that leads nowhere is the user's too: refused, and left alone.
+        # A link that leads nowhere is the user's too: refused alike in both modes, and left alone.
         for link, options, message in (("b.bin.2.yenc", ["--part-size", "1K"], "b.bin: destination exists"),
-                                       ("b.bin.yenc", [], "b.bin: destination cannot be written")):
+                                       ("b.bin.yenc", [], "b.bin: destination exists")):
             with self.subTest(link=link):
                 for name in self.listing():
                     os.remove(os.path.join(self.out, name))
