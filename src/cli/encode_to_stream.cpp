@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -16,14 +17,18 @@ namespace yenc_cli {
 OutputStream::OutputStream(int descriptor) : descriptor_(descriptor), block_(std::make_unique<char[]>(kBlockBytes)) {}
 
 void OutputStream::Write(std::string_view chunk) {
-  if (error_ != 0) return;
-  if (chunk.size() > kBlockBytes - gathered_) Flush();
-  if (chunk.size() >= kBlockBytes) {
-    WriteOut(chunk.data(), chunk.size());
-    return;
+  while (!chunk.empty() && error_ == 0) {
+    // A chunk as large as a block goes straight out rather than through it.
+    if (gathered_ == 0 && chunk.size() >= kBlockBytes) {
+      WriteOut(chunk.data(), chunk.size());
+      return;
+    }
+    const std::size_t taken = std::min(chunk.size(), kBlockBytes - gathered_);
+    std::memcpy(block_.get() + gathered_, chunk.data(), taken);
+    gathered_ += taken;
+    chunk.remove_prefix(taken);
+    if (gathered_ == kBlockBytes) Flush();
   }
-  std::memcpy(block_.get() + gathered_, chunk.data(), chunk.size());
-  gathered_ += chunk.size();
 }
 
 bool OutputStream::Flush() {

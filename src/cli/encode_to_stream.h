@@ -13,9 +13,9 @@
 
 namespace yenc_cli {
 
-// Where the chunks go, gathered into large blocks so that the system is
-// called once per block rather than once per chunk; and whether every byte
-// got there.
+// Where the chunks go, gathered into blocks of 1 MiB so that the system is
+// called once per block rather than once per chunk of 8 KiB; and whether
+// every byte got there.
 class OutputStream {
  public:
   explicit OutputStream(int descriptor);
