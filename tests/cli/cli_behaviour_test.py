@@ -407,12 +407,14 @@ class CliTest(unittest.TestCase):
         temporary = os.path.join(self.root, "tmp")
         os.mkdir(temporary)
         environment = {**os.environ, "TMPDIR": temporary}
-        result = self.yenc("-q", "-o", "out", "/dev/zero", "b.bin", env=environment)
+        # Bounded, so that a program that reads the device cannot fill the disk.
+        bounded = {"preexec_fn": limit_file_size(50 * MiB), "timeout": 60}
+        result = self.yenc("-q", "-o", "out", "/dev/zero", "b.bin", env=environment, **bounded)
         self.assert_failed(result, "/dev/zero: a device is not encoded, as it may never end")
         self.assertEqual(self.listing(), ["b.bin.yenc"])
         endless = subprocess.Popen(["yes"], stdout=subprocess.PIPE)
         result = self.yenc("-q", "--max-size", "3M", "--name", "yes.txt", "-o", "out", "-", stdin=endless.stdout,
-                           env=environment)
+                           env=environment, **bounded)
         endless.kill()
         endless.wait()
         self.assert_failed(result, "standard input: it holds more than 3.0 MiB, the limit set with --max-size")
