@@ -36,7 +36,8 @@ class CreatedFiles {
  public:
   explicit CreatedFiles(IncompleteFiles &incomplete) : incomplete_(incomplete) {}
 
-  // The class is about to create `path`, which is free.
+  // The class is about to create `path`, which is free. Listed first, so that
+  // an interrupt at any moment after finds it.
   void Creating(const std::string &path) {
     incomplete_.Add(path, IncompleteFiles::Kind::kOutput);
     paths_.push_back(path);

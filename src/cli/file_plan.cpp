@@ -52,7 +52,7 @@ void PlanSource(FilePlan &plan, const Options &options, SpoolFolder &spool) {
     return;
   }
   plan.size = status.st_size;
-  plan.state = SourceState{status.st_dev, status.st_ino, status.st_size, status.st_mtim};
+  plan.state = StateFrom(status);
   if (S_ISREG(status.st_mode) && plan.name != BaseName(plan.path)) {
     std::error_code error;
     const std::filesystem::path target = std::filesystem::absolute(plan.path, error);

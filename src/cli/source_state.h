@@ -3,6 +3,7 @@
 // read it".
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -20,6 +21,9 @@ struct SourceState {
 
   bool operator==(const SourceState &other) const;
 };
+
+// The state that a stat call gave.
+SourceState StateFrom(const struct stat &status);
 
 // The state of the file that `path` leads to; none when it cannot be looked at.
 std::optional<SourceState> StateOf(const std::string &path);
