@@ -37,6 +37,9 @@ AS_ROOT = os.geteuid() == 0
 ESCAPED = bytes([0x13])
 MiB = 1024 * 1024
 
+# Linux names are bytes: Latin-1, bytes that no UTF-8 holds, a sequence cut short, a stray continuation byte.
+NOT_UTF8_NAMES = [b"caf\xe9.bin", b"\xff\xfe.bin", b"cut\xe2\x82.bin", b"\xc3\xa9\x80.bin"]
+
 # Every wrong command line: exit 2, a one-line message with the hint, and no output.
 USAGE_ERRORS = [
     (["--part-size", "0"], "--part-size: '0'"),
@@ -248,7 +251,7 @@ class CliTest(unittest.TestCase):
                 self.assertEqual(self.listing(), [])
 
     def test_names_with_spaces_and_other_scripts(self):
-        names = ["a file.bin", "Grüße – ü.bin", "名前.dat", "-dash.bin"]
+        names = ["a file.bin", "Grüße – ü.bin", "名前.dat", "-dash.bin", *map(os.fsdecode, NOT_UTF8_NAMES)]
         for name in names:
             write(os.path.join(self.root, name), os.urandom(5000))
         for options, part_size in (([], None), (["--part-size", "2K"], 2048)):
@@ -469,19 +472,10 @@ class CliTest(unittest.TestCase):
         self.assert_failed(self.yenc("-q", "-f", "-o", "out", "b.bin"),
                            "b.bin: destination cannot be replaced (out/b.bin.yenc): Is a directory")
 
-    def test_names_that_are_not_utf8(self):
-        names = [os.fsdecode(name) for name in (b"caf\xe9.bin", b"\xff\xfe.bin", b"cut\xe2\x82.bin", b"\xc3\xa9\x80.bin")]
-        for name in names:
-            write(os.path.join(self.root, name), os.urandom(3000))
-        for options, part_size in (([], None), (["--part-size", "1K"], 1024)):
-            with self.subTest(options=options):
-                for old in self.listing():
-                    os.remove(os.path.join(self.out, old))
-                result = self.yenc("-q", *options, "-o", "out", *names)
-                self.assertEqual((result.returncode, result.stderr), (0, b""))
-                for name in names:
-                    check_output_set(self.out, os.path.join(self.root, name), 128, part_size)
-        result = self.yenc("-q", "-c", names[0])
+    def test_names_that_are_not_utf8_keep_their_bytes(self):
+        name = os.fsdecode(b"caf\xe9.bin")
+        write(os.path.join(self.root, name), os.urandom(3000))
+        result = self.yenc("-q", "-c", name)
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertTrue(result.stdout.startswith(b"=ybegin line=128 size=3000 name=caf\xe9.bin\r\n"))
 

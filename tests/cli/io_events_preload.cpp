@@ -96,6 +96,14 @@ mode_t ModeOf(int flags, va_list arguments) {
   return (flags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(arguments, unsigned)) : 0;
 }
 
+// The system's open routine of that name, then the event.
+int OpenThrough(const char *routine, const char *path, int flags, mode_t mode) {
+  using Open = int (*)(const char *, int, ...);
+  const int descriptor = Next<Open>(routine)(path, flags, mode);
+  Opened(path, flags);
+  return descriptor;
+}
+
 }  // namespace
 
 extern "C" {
@@ -105,11 +113,7 @@ __attribute__((visibility("default"))) int open(const char *path, int flags, ...
   va_start(arguments, flags);
   const mode_t mode = ModeOf(flags, arguments);
   va_end(arguments);
-  using Open = int (*)(const char *, int, ...);
-  static const Open real = Next<Open>("open");
-  const int descriptor = real(path, flags, mode);
-  Opened(path, flags);
-  return descriptor;
+  return OpenThrough("open", path, flags, mode);
 }
 
 __attribute__((visibility("default"))) int open64(const char *path, int flags, ...) {
@@ -117,11 +121,7 @@ __attribute__((visibility("default"))) int open64(const char *path, int flags, .
   va_start(arguments, flags);
   const mode_t mode = ModeOf(flags, arguments);
   va_end(arguments);
-  using Open = int (*)(const char *, int, ...);
-  static const Open real = Next<Open>("open64");
-  const int descriptor = real(path, flags, mode);
-  Opened(path, flags);
-  return descriptor;
+  return OpenThrough("open64", path, flags, mode);
 }
 
 __attribute__((visibility("default"))) int openat(int folder, const char *path, int flags, ...) {
