@@ -71,6 +71,9 @@ void EncodeAllToStream(const std::vector<FilePlan> &plans, EncodingContext &cont
 int RunEncoding(const Options &options) {
   BlockEndingSignals();
   Console console(!options.quiet && ::isatty(STDERR_FILENO) == 1);
+  IncompleteFiles incomplete;
+  ProgressMeter progress(console, options.lineLength);
+  const SignalWatch watch(incomplete, console, progress);
   if (const std::string problem = OutputFolderProblem(options.outputFolder); !problem.empty()) {
     console.Message(problem);
     return kFailed;
@@ -85,9 +88,6 @@ int RunEncoding(const Options &options) {
   }
 
   const auto start = std::chrono::steady_clock::now();
-  IncompleteFiles incomplete;
-  ProgressMeter progress(console, options.lineLength);
-  const SignalWatch watch(incomplete, console, progress);
   SpoolFolder spool(incomplete);
   const std::vector<FilePlan> plans = PlanFiles(options, spool);
   progress.SetTotal(TotalSize(plans));

@@ -62,7 +62,12 @@ void SignalWatch::Watch() {
   pollfd watched[] = {{signals_, POLLIN, 0}, {stop_, POLLIN, 0}};
   for (;;) {
     const int ready = ::poll(watched, 2, progress_.Shown() ? kRedrawMilliseconds : -1);
-    if (ready < 0 && errno != EINTR) return;
+    if (ready < 0 && errno != EINTR) {
+      // No more watching: a signal is taken by this thread and ends the program as by default.
+      const sigset_t set = WatchedSignals();
+      ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+      return;
+    }
     if (watched[1].revents != 0) return;
     if (watched[0].revents != 0) {
       signalfd_siginfo received{};
