@@ -1,5 +1,7 @@
 #include "cli/encode_to_stream.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,7 +16,15 @@
 
 namespace yenc_cli {
 
-OutputStream::OutputStream(int descriptor) : descriptor_(descriptor), block_(std::make_unique<char[]>(kBlockBytes)) {}
+OutputStream::OutputStream(int descriptor) : descriptor_(descriptor), block_(std::make_unique<char[]>(kBlockBytes)) {
+  // A pipe that holds a whole block takes it at once while its reader catches
+  // up, so that encoding and reading go on side by side; a pipe of the
+  // default 64 KiB would stall each block until its reader had taken most of it.
+  struct stat status {};
+  if (::fstat(descriptor_, &status) == 0 && S_ISFIFO(status.st_mode)) {
+    ::fcntl(descriptor_, F_SETPIPE_SZ, static_cast<int>(kBlockBytes));
+  }
+}
 
 void OutputStream::Write(std::string_view chunk) {
   while (!chunk.empty() && error_ == 0) {
