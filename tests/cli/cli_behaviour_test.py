@@ -423,6 +423,14 @@ class CliTest(unittest.TestCase):
         self.assert_failed(result, "standard input: it holds more than 3.0 MiB, the limit set with --max-size")
         self.assertEqual(self.listing(), ["b.bin.yenc"])
         self.assertEqual(os.listdir(temporary), [])
+        # Without a limit, the copy stops short of filling the temporary folder.
+        endless = subprocess.Popen(["yes"], stdout=subprocess.PIPE)
+        result = self.on_small_disk(temporary, ["-q", "--name", "yes.txt", "-o", "out", "-"], stdin=endless.stdout,
+                                    env=environment, **bounded)
+        endless.kill()
+        endless.wait()
+        self.assert_failed(result, "standard input: it holds more than", f"that the temporary folder {temporary} can spare")
+        self.assertEqual(self.listing(), ["b.bin.yenc"])
 
     def test_names_with_control_characters_need_another_name(self):
         for name in ("line\nbreak.bin", "carriage\rreturn.bin", "tab\t.bin", "delete\x7f.bin", "\x1b[31mred.bin"):
@@ -489,15 +497,20 @@ class CliTest(unittest.TestCase):
         write(os.path.join(self.root, "large.bin"), os.urandom(200000))
         full = os.path.join(self.root, "full")
         os.mkdir(full)
-        mounted = f"mount -t tmpfs -o size=64k yenc-test {full} && exec \"$@\""
         for options in ([], ["--part-size", "20K"]):
             with self.subTest(options=options):
-                result = subprocess.run(["unshare", "-rm", "sh", "-c", mounted, "sh", PROGRAM, "-q", *options,
-                                         "-o", full, "large.bin"], cwd=self.root, capture_output=True)
-                if b"unshare" in result.stderr or b"mount:" in result.stderr:
-                    self.skipTest(f"no mount namespace here: {result.stderr!r}")
+                result = self.on_small_disk(full, ["-q", *options, "-o", full, "large.bin"])
                 self.assert_failed(result, "large.bin: destination cannot be written", "No space left on device")
                 self.assertEqual(os.listdir(full), [])
+
+    def on_small_disk(self, folder, args, **kwargs):
+        """Runs the program with a tmpfs of 64 KiB at `folder`, in a mount namespace of its own."""
+        mounted = f"mount -t tmpfs -o size=64k yenc-test {folder} && exec \"$@\""
+        result = subprocess.run(["unshare", "-rm", "sh", "-c", mounted, "sh", PROGRAM, *args], cwd=self.root,
+                                capture_output=True, **kwargs)
+        if b"unshare" in result.stderr or b"mount:" in result.stderr:
+            self.skipTest(f"no mount namespace here: {result.stderr!r}")
+        return result
 
     def test_signals_remove_every_set_that_is_not_complete(self):
         write(os.path.join(self.root, "c.bin"), os.urandom(6000))
