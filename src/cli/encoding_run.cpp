@@ -70,7 +70,9 @@ void EncodeAllToStream(const std::vector<FilePlan> &plans, EncodingContext &cont
 
 int RunEncoding(const Options &options) {
   BlockEndingSignals();
-  Console console(!options.quiet && ::isatty(STDERR_FILENO) == 1);
+  // Text on the same terminal would be broken up by the progress line.
+  const bool textOnTerminal = options.toStdout && ::isatty(STDOUT_FILENO) == 1;
+  Console console(!options.quiet && !textOnTerminal && ::isatty(STDERR_FILENO) == 1);
   IncompleteFiles incomplete;
   ProgressMeter progress(console, options.lineLength);
   const SignalWatch watch(incomplete, console, progress);
