@@ -91,7 +91,7 @@ int RunEncoding(const Options &options) {
 
   const auto start = std::chrono::steady_clock::now();
   SpoolFolder spool(incomplete);
-  const std::vector<FilePlan> plans = PlanFiles(options, spool);
+  const std::vector<FilePlan> plans = PlanFiles(options, spool, progress);
   progress.SetTotal(TotalSize(plans));
   EncodingContext context{host,    *plugin.yencClass, options.lineLength, options.partSize, options.force,
                           console, progress,          incomplete};

@@ -17,7 +17,13 @@ namespace {
 
 std::string SystemReason(int error) { return std::system_category().message(error); }
 
-void TakeCopy(FilePlan &plan, const SpoolFolder::Copy &copy) {
+// Copies the source into the spool folder; the plan takes the copy's path and size.
+void Spool(FilePlan &plan, int descriptor, const Options &options, SpoolFolder &spool, ProgressMeter &progress,
+           std::size_t job) {
+  const SpoolFolder::Copy copy = spool.Spool(descriptor, plan.name, options.maxSize, [&](const std::string &path) {
+    progress.Copying(job, plan.label, path);
+  });
+  progress.Finished(job, 0);
   if (copy.path.empty()) {
     plan.problem = copy.problem;
     return;
@@ -27,10 +33,11 @@ void TakeCopy(FilePlan &plan, const SpoolFolder::Copy &copy) {
 }
 
 // Fills in what the class opens, and the size and state.
-void PlanSource(FilePlan &plan, const Options &options, SpoolFolder &spool) {
+void PlanSource(FilePlan &plan, const Options &options, SpoolFolder &spool, ProgressMeter &progress,
+                std::size_t job) {
   plan.source = plan.path;
   if (plan.path == kStandardInput) {
-    TakeCopy(plan, spool.Spool(STDIN_FILENO, plan.name, options.maxSize));
+    Spool(plan, STDIN_FILENO, options, spool, progress, job);
     return;
   }
   struct stat status {};
@@ -47,7 +54,7 @@ void PlanSource(FilePlan &plan, const Options &options, SpoolFolder &spool) {
       plan.problem = "source cannot be opened: " + SystemReason(errno);
       return;
     }
-    TakeCopy(plan, spool.Spool(descriptor, plan.name, options.maxSize));
+    Spool(plan, descriptor, options, spool, progress, job);
     ::close(descriptor);
     return;
   }
@@ -62,7 +69,7 @@ void PlanSource(FilePlan &plan, const Options &options, SpoolFolder &spool) {
 
 }  // namespace
 
-std::vector<FilePlan> PlanFiles(const Options &options, SpoolFolder &spool) {
+std::vector<FilePlan> PlanFiles(const Options &options, SpoolFolder &spool, ProgressMeter &progress) {
   std::vector<FilePlan> plans;
   plans.reserve(options.files.size());
   std::unordered_set<std::string> claimed;
@@ -75,7 +82,7 @@ std::vector<FilePlan> PlanFiles(const Options &options, SpoolFolder &spool) {
       plan.problem = "the name holds a control character, which the encoded text cannot carry; "
                      "give the file another name with --name TEXT";
     } else {
-      PlanSource(plan, options, spool);
+      PlanSource(plan, options, spool, progress, plans.size());
     }
     // With a size unknown, the class itself will say what is wrong with the file.
     if (options.partSize && plan.size) plan.partCount = CountParts(*plan.size, *options.partSize);

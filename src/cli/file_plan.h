@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cli/options.h"
+#include "cli/progress_meter.h"
 #include "cli/source_state.h"
 #include "cli/spool_folder.h"
 
@@ -39,6 +40,7 @@ struct FilePlan {
   bool WholeFile() const { return partCount <= 1; }
 };
 
-std::vector<FilePlan> PlanFiles(const Options &options, SpoolFolder &spool);
+// Spools the sources that need it, showing the copying on `progress`.
+std::vector<FilePlan> PlanFiles(const Options &options, SpoolFolder &spool, ProgressMeter &progress);
 
 }  // namespace yenc_cli

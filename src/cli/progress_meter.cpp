@@ -44,11 +44,29 @@ void ProgressMeter::Starting(std::size_t job, PartUnderWay part) {
   Redraw();
 }
 
+void ProgressMeter::Copying(std::size_t job, const std::string &file, const std::string &copy) {
+  if (!Shown()) return;
+  {
+    const std::lock_guard lock(mutex_);
+    Activity &activity = active_[job] = {};
+    activity.part.file = file;
+    activity.part.destination = copy;
+    activity.copying = true;
+  }
+  Redraw();
+}
+
 void ProgressMeter::Finished(std::size_t job, std::int64_t bytes) {
   if (!Shown()) return;
   const std::lock_guard lock(mutex_);
   active_.erase(job);
   doneBytes_ += bytes;
+}
+
+std::string ProgressMeter::CopyLine(const Activity &copy) const {
+  const std::int64_t bytes = FileSize(copy.part.destination);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - copy.start).count();
+  return copy.part.file + ": copying, " + FormatBytes(bytes) + " so far, " + FormatRate(bytes, seconds);
 }
 
 std::int64_t ProgressMeter::EstimatedBytes(const Activity &activity) const {
@@ -65,11 +83,15 @@ void ProgressMeter::Redraw() {
   const auto now = std::chrono::steady_clock::now();
   if (now - lastDrawn_ < kRedrawInterval || active_.empty()) return;
   lastDrawn_ = now;
-  std::int64_t done = doneBytes_;
-  for (const auto &[job, activity] : active_) done += EstimatedBytes(activity);
   // The first file on the command line among those under way is shown while it lasts, so the
   // line does not jump between files.
   const Activity &shown = active_.begin()->second;
+  if (shown.copying) {
+    console_.Progress(CopyLine(shown));
+    return;
+  }
+  std::int64_t done = doneBytes_;
+  for (const auto &[job, activity] : active_) done += activity.copying ? 0 : EstimatedBytes(activity);
   const PartUnderWay &part = shown.part;
   std::string line = part.file;
   if (part.parts > 1) line += ": part " + std::to_string(part.part) + " of " + std::to_string(part.parts);

@@ -1,5 +1,6 @@
 // The progress line: the file and part being encoded, how much of that file
-// is done, the throughput since the start and the time left for all files.
+// is done, the throughput since the start and the time left for all files;
+// or, while a source is spooled, how much of it is copied.
 // Fed from every worker thread; drawn when a part starts and about ten times
 // a second by the signal watch, at most once per interval either way.
 //
@@ -41,9 +42,11 @@ class ProgressMeter {
 
   // Job `job` (one per worker thread at a time) begins a part.
   void Starting(std::size_t job, PartUnderWay part);
+  // Job `job` copies `file` into `copy`, the spooled copy that it will encode.
+  void Copying(std::size_t job, const std::string &file, const std::string &copy);
   // More encoded bytes went to standard output.
   void Streamed(std::int64_t bytes) { streamed_.fetch_add(bytes, std::memory_order_relaxed); }
-  // The job's part is done, or given up: `bytes` source bytes count as encoded.
+  // The job's part or copy is done, or given up: `bytes` source bytes count as encoded.
   void Finished(std::size_t job, std::int64_t bytes);
 
   // Draws the line unless it was drawn less than an interval ago.
@@ -53,7 +56,11 @@ class ProgressMeter {
   struct Activity {
     PartUnderWay part;
     std::int64_t streamedAtStart = 0;
+    bool copying = false;  // part.destination is a copy of the source, of unknown size
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
   };
+
+  std::string CopyLine(const Activity &copy) const;
 
   std::int64_t EstimatedBytes(const Activity &activity) const;
 

@@ -87,7 +87,8 @@ std::string SpoolFolder::EntryFolder(std::string &problem) {
   return folder;
 }
 
-SpoolFolder::Copy SpoolFolder::Spool(int descriptor, const std::string &name, std::optional<std::int64_t> limit) {
+SpoolFolder::Copy SpoolFolder::Spool(int descriptor, const std::string &name, std::optional<std::int64_t> limit,
+                                     const std::function<void(const std::string &copy)> &copying) {
   Copy copy;
   const std::string folder = EntryFolder(copy.problem);
   if (folder.empty()) return copy;
@@ -100,6 +101,7 @@ SpoolFolder::Copy SpoolFolder::Spool(int descriptor, const std::string &name, st
     Discard({folder, path});
     return copy;
   }
+  copying(path);
   const std::int64_t bound = limit.value_or(SpareBytes(root_));
   const auto block = std::make_unique<char[]>(kBlockBytes);
   for (;;) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,7 +35,9 @@ class SpoolFolder {
   // Reads `descriptor` to its end into a new file named `name`. Without
   // `limit`, the copy may take the free space of the temporary folder less 5%
   // of its file system, so that a source without end never fills the disk.
-  Copy Spool(int descriptor, const std::string &name, std::optional<std::int64_t> limit);
+  // `copying` is told the copy's path once it is made, before it fills.
+  Copy Spool(int descriptor, const std::string &name, std::optional<std::int64_t> limit,
+             const std::function<void(const std::string &copy)> &copying);
 
   // A link named `name` to the file at `target`; empty, and `problem` set, when it cannot be made.
   std::string Link(const std::string &target, const std::string &name, std::string &problem);

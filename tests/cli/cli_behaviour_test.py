@@ -83,6 +83,13 @@ def write(path, data):
         file.write(data)
 
 
+def default_signals():
+    """For a child: the signals that a test sends act as by default, even where
+    the test itself was started with them ignored (in the background, say)."""
+    for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGPIPE):
+        signal.signal(number, signal.SIG_DFL)
+
+
 def limit_file_size(limit):
     """For a child: files may grow to `limit` bytes; a write beyond fails
     (with SIGXFSZ ignored) instead of ending the process."""
@@ -395,9 +402,10 @@ class CliTest(unittest.TestCase):
                     result = self.yenc("-q", *options, "-o", "out", source, input=data, env=environment)
                 self.assertEqual((result.returncode, result.stderr), (0, b""))
                 part_size = 2048 if "2K" in options else 1024 if "1K" in options else None
-                os.rename(reference, os.path.join(self.root, name)) if name != "named.bin" else None
-                check_output_set(self.out, os.path.join(self.root, name), 128, part_size)
-                os.rename(os.path.join(self.root, name), reference) if name != "named.bin" else None
+                # The data under the name that the text carries.
+                expected = os.path.join(self.root, "expected", name)
+                write(expected, data)
+                check_output_set(self.out, expected, 128, part_size)
                 self.assertEqual(os.listdir(temporary), [], "the spooled copy was left behind")
         # A file of /proc reports the size 0 and gives data.
         result = self.yenc("-q", "-c", "/proc/self/cmdline")
@@ -530,7 +538,7 @@ class CliTest(unittest.TestCase):
                 temporary = os.path.join(self.root, "tmp")
                 os.makedirs(temporary, exist_ok=True)
                 process = subprocess.Popen([PROGRAM, "-q", *options], cwd=self.root, stdout=subprocess.DEVNULL,
-                                           stderr=subprocess.PIPE, env=self.preloaded(
+                                           stderr=subprocess.PIPE, preexec_fn=default_signals, env=self.preloaded(
                                                YENC_TEST_ON=moment, YENC_TEST_DO=f"hold:{marker}", TMPDIR=temporary))
                 self.wait_for(marker)
                 os.remove(marker)
@@ -544,11 +552,31 @@ class CliTest(unittest.TestCase):
                     check_output_set(self.out, os.path.join(self.root, source), 128,
                                      1024 if "1K" in options else None)
 
+    def test_a_signal_ignored_at_the_start_stays_ignored(self):
+        marker = os.path.join(self.root, "held")
+
+        def ignore_hangups():
+            default_signals()
+            signal.signal(signal.SIGHUP, signal.SIG_IGN)
+
+        process = subprocess.Popen([PROGRAM, "-q", "-o", "out", "a.bin"], cwd=self.root, stderr=subprocess.PIPE,
+                                   preexec_fn=ignore_hangups,
+                                   env=self.preloaded(YENC_TEST_ON="create:a.bin.yenc", YENC_TEST_DO=f"hold:{marker}"))
+        self.wait_for(marker)
+        process.send_signal(signal.SIGHUP)
+        with self.assertRaises(subprocess.TimeoutExpired):
+            process.wait(timeout=0.5)
+        process.send_signal(signal.SIGTERM)
+        _, stderr = process.communicate(timeout=30)
+        self.assertEqual(process.returncode, 128 + signal.SIGTERM, stderr)
+        self.assertEqual(self.listing(), [])
+
     def test_interrupted_while_spooling_standard_input(self):
         temporary = os.path.join(self.root, "tmp")
         os.mkdir(temporary)
         process = subprocess.Popen([PROGRAM, "-q", "--name", "x.bin", "-o", "out", "-"], cwd=self.root,
-                                   stdin=subprocess.PIPE, stderr=subprocess.PIPE, env={**os.environ, "TMPDIR": temporary})
+                                   stdin=subprocess.PIPE, stderr=subprocess.PIPE, preexec_fn=default_signals,
+                                   env={**os.environ, "TMPDIR": temporary})
         process.stdin.write(os.urandom(100000))
         process.stdin.flush()
         self.wait_for(temporary, lambda: any(os.listdir(os.path.join(temporary, folder))
@@ -563,10 +591,11 @@ class CliTest(unittest.TestCase):
     def test_a_reader_that_goes_away_interrupts(self):
         write(os.path.join(self.root, "big.bin"), os.urandom(8 * MiB))
         process = subprocess.Popen([PROGRAM, "-q", "-c", "big.bin"], cwd=self.root, stdout=subprocess.PIPE,
-                                   stderr=subprocess.PIPE)
+                                   stderr=subprocess.PIPE, preexec_fn=default_signals)
         self.assertTrue(process.stdout.read(1000).startswith(b"=ybegin "))
         process.stdout.close()
-        stderr = process.stderr.read()
+        with process.stderr:
+            stderr = process.stderr.read()
         self.assertEqual(process.wait(timeout=30), 128 + signal.SIGPIPE, stderr)
         self.assertIn(b"interrupted by SIGPIPE", stderr)
 
@@ -580,23 +609,44 @@ class CliTest(unittest.TestCase):
         write(os.path.join(self.root, "big.bin"), os.urandom(8 * MiB))
         marker = os.path.join(self.root, "held")
         # Held at its first write to standard output, with 1 MiB of text out: the line goes on being drawn.
+        controller, process = self.on_live_terminal(["-c", "big.bin"], stdin=subprocess.DEVNULL,
+                                                    env=self.preloaded(YENC_TEST_ON="stdout",
+                                                                       YENC_TEST_DO=f"hold:{marker}"))
+        drawn = self.read_drawn(controller, rb"big\.bin: ([\d.]+) (KiB|MiB) of 8\.0 MiB, [\d.]+ [KMG]iB/s, "
+                                            rb"[\d. mins]+ left")
+        process.send_signal(signal.SIGINT)
+        self.assertEqual(process.wait(timeout=30), 128 + signal.SIGINT)
+        os.close(controller)
+        amount, unit = drawn
+        done = float(amount) * (1024 if unit == b"KiB" else MiB)
+        self.assertTrue(0.9 * MiB < done <= MiB, drawn)
+
+    def test_live_progress_of_a_copy(self):
+        controller, process = self.on_live_terminal(["--name", "in.bin", "-c", "-"], stdin=subprocess.PIPE)
+        process.stdin.write(os.urandom(3 * MiB))
+        process.stdin.flush()
+        self.read_drawn(controller, rb"standard input: copying, 3\.0 MiB so far, [\d.]+ [KMG]iB/s")
+        process.stdin.close()
+        self.assertEqual(process.wait(timeout=30), 0)
+        os.close(controller)
+
+    def on_live_terminal(self, args, **kwargs):
+        """Starts the program with standard error on a terminal; the terminal's other end."""
         controller, terminal = pty.openpty()
-        process = subprocess.Popen([PROGRAM, "-c", "big.bin"], cwd=self.root, stdout=subprocess.DEVNULL,
-                                   stderr=terminal, stdin=subprocess.DEVNULL,
-                                   env=self.preloaded(YENC_TEST_ON="stdout", YENC_TEST_DO=f"hold:{marker}"))
+        process = subprocess.Popen([PROGRAM, *args], cwd=self.root,
+                                   stdout=subprocess.DEVNULL, stderr=terminal, preexec_fn=default_signals, **kwargs)
         os.close(terminal)
+        return controller, process
+
+    def read_drawn(self, controller, pattern):
+        """Reads the terminal until the line has been drawn three times as `pattern` says; its last groups."""
+        drawn = re.compile(rb"\r" + pattern + rb"\x1b\[K")
         shown = b""
-        drawn = re.compile(rb"\r(big\.bin: ([\d.]+) (KiB|MiB) of 8\.0 MiB, [\d.]+ [KMG]iB/s, [\d. mins]+ left)\x1b\[K")
         deadline = time.monotonic() + 30
         while len(drawn.findall(shown)) < 3:
             self.assertLess(time.monotonic(), deadline, shown)
             shown += os.read(controller, 4096)
-        process.send_signal(signal.SIGINT)
-        self.assertEqual(process.wait(timeout=30), 128 + signal.SIGINT)
-        os.close(controller)
-        line, amount, unit = drawn.findall(shown)[-1]
-        done = float(amount) * (1024 if unit == b"KiB" else MiB)
-        self.assertTrue(0.9 * MiB < done <= MiB, line)
+        return drawn.findall(shown)[-1]
 
     def test_every_option_of_the_help_is_in_the_man_page(self):
         help_text = self.yenc("--help").stdout.decode()
