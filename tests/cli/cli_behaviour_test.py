@@ -428,6 +428,7 @@ class CliTest(unittest.TestCase):
                            env=environment, **bounded)
         endless.kill()
         endless.wait()
+        endless.stdout.close()
         self.assert_failed(result, "standard input: it holds more than 3.0 MiB, the limit set with --max-size")
         self.assertEqual(self.listing(), ["b.bin.yenc"])
         self.assertEqual(os.listdir(temporary), [])
@@ -437,6 +438,7 @@ class CliTest(unittest.TestCase):
                                     env=environment, **bounded)
         endless.kill()
         endless.wait()
+        endless.stdout.close()
         self.assert_failed(result, "standard input: it holds more than", f"that the temporary folder {temporary} can spare")
         self.assertEqual(self.listing(), ["b.bin.yenc"])
 
