@@ -42,14 +42,16 @@ std::size_t IncompleteFiles::Remove(const std::vector<std::string> &paths) {
   return kept;
 }
 
-std::size_t IncompleteFiles::RemoveAllForGood() {
+void IncompleteFiles::HoldForGood() {
   // Never given back: the process ends while it is held.
   mutex_.lock();
+}
+
+std::size_t IncompleteFiles::RemoveAllHeld() {
   std::size_t removed = 0;
   for (auto entry = entries_.rbegin(); entry != entries_.rend(); ++entry) {
     if (Exists(entry->path) && std::remove(entry->path.c_str()) == 0 && entry->kind == Kind::kOutput) ++removed;
   }
-  entries_.clear();
   return removed;
 }
 

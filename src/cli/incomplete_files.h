@@ -25,11 +25,15 @@ class IncompleteFiles {
   // longer lists them; returns how many of those could not be removed.
   std::size_t Remove(const std::vector<std::string> &paths);
 
-  // Removes everything listed, newest first, so that the files in a folder
-  // go before the folder, and holds the list for good: every other call
-  // waits from now on, so that nothing is created or removed behind its back
-  // until the process ends. Returns how many outputs were removed.
-  std::size_t RemoveAllForGood();
+  // Takes the list for good: every other call waits from now on, so that no
+  // new file is listed and none is removed behind the caller's back.
+  void HoldForGood();
+
+  // After HoldForGood: removes everything listed, newest first, so that the
+  // files in a folder go before the folder; returns how many outputs were
+  // removed. Makes system calls only, so that it may run while other threads
+  // are stopped anywhere.
+  std::size_t RemoveAllHeld();
 
  private:
   struct Entry {

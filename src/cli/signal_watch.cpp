@@ -8,7 +8,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <string>
+
+#include "cli/thread_freeze.h"
 
 namespace yenc_cli {
 
@@ -27,6 +28,38 @@ sigset_t WatchedSignals() {
   }
   return set;
 }
+
+// A line put together in place.
+class FixedText {
+ public:
+  FixedText &operator<<(const char *part) {
+    while (*part != '\0' && used_ < sizeof bytes_) bytes_[used_++] = *part++;
+    return *this;
+  }
+
+  FixedText &operator<<(std::size_t number) {
+    char digits[24];
+    std::size_t count = 0;
+    do {
+      digits[count++] = static_cast<char>('0' + number % 10);
+      number /= 10;
+    } while (number != 0);
+    while (count > 0 && used_ < sizeof bytes_) bytes_[used_++] = digits[--count];
+    return *this;
+  }
+
+  void WriteTo(int descriptor) const {
+    for (std::size_t done = 0; done < used_;) {
+      const ssize_t written = ::write(descriptor, bytes_ + done, used_ - done);
+      if (written <= 0 && errno != EINTR) return;
+      if (written > 0) done += static_cast<std::size_t>(written);
+    }
+  }
+
+ private:
+  char bytes_[256];
+  std::size_t used_ = 0;
+};
 
 }  // namespace
 
@@ -80,12 +113,19 @@ void SignalWatch::Watch() {
 }
 
 void EndInterrupted(int signal, IncompleteFiles &incomplete, Console &console) {
-  const std::size_t removed = incomplete.RemoveAllForGood();
+  incomplete.HoldForGood();
+  FreezeOtherThreads();
+  const std::size_t removed = incomplete.RemoveAllHeld();
+  // Written without the console, whose lock a stopped thread may hold, and
+  // without allocating.
+  FixedText text;
+  if (console.ShowsProgress()) text << "\r\x1b[K";
   const char *abbreviation = ::sigabbrev_np(signal);
-  std::string text = "interrupted by SIG" + std::string(abbreviation != nullptr ? abbreviation : "?");
-  if (removed == 1) text += "; removed the 1 file of a set that was not complete";
-  if (removed > 1) text += "; removed the " + std::to_string(removed) + " files of sets that were not complete";
-  console.Message(text);
+  text << "yenc: interrupted by SIG" << (abbreviation != nullptr ? abbreviation : "?");
+  if (removed == 1) text << "; removed the 1 file of a set that was not complete";
+  if (removed > 1) text << "; removed the " << removed << " files of sets that were not complete";
+  text << "\n";
+  text.WriteTo(STDERR_FILENO);
   // Nothing else is to be done: the buffered output is incomplete anyway.
   ::_exit(128 + signal);
 }

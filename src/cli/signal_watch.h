@@ -3,10 +3,10 @@
 // program says "interrupted", and it exits with 128 + the signal's number.
 //
 // No handler runs: the signals are blocked in every thread and read from a
-// signalfd by a thread of its own, which may then do all that cleaning
-// needs, while the other threads may be anywhere, inside the plugin too. A
-// signal that was ignored when the program started stays ignored, as the
-// shell meant it (nohup, background jobs).
+// signalfd by a thread of its own. The other threads may be anywhere, inside
+// the plugin too, about to create a file: they are stopped first, then the
+// files are removed. A signal that was ignored when the program started
+// stays ignored, as the shell meant it (nohup, background jobs).
 #pragma once
 
 #include <signal.h>
@@ -45,7 +45,8 @@ class SignalWatch {
   std::thread thread_;
 };
 
-// Removes every incomplete file, says so, and ends the process with 128 + signal.
+// Stops every other thread, removes every incomplete file, says so, and ends
+// the process with 128 + signal.
 [[noreturn]] void EndInterrupted(int signal, IncompleteFiles &incomplete, Console &console);
 
 }  // namespace yenc_cli
