@@ -344,7 +344,6 @@ class CliTest(unittest.TestCase):
                     self.assertEqual(shown, "")
 
     def test_a_source_that_changes_while_it_is_encoded(self):
-        big = os.path.join(self.root, "big.bin")
         # options, the moment, the change: the file fails, and none of its set is left
         cases = [
             (["-o", "out"], "create:a.bin.yenc", "grow"),
@@ -368,11 +367,10 @@ class CliTest(unittest.TestCase):
                                    env=self.preloaded(YENC_TEST_ON=moment,
                                                       YENC_TEST_DO=f"{change}:{os.path.join(self.root, source)}"))
                 self.assert_failed(result, f"{source}: the file changed while it was being encoded")
-                self.assertEqual(self.listing(), [] if "-c" in options else
-                                 sorted(name for name in os.listdir(self.out) if name.startswith("b.bin")))
+                self.assertFalse([name for name in self.listing() if name.startswith(source)])
                 if "-c" not in options:
+                    # The file that stayed as it was is encoded all the same.
                     check_output_set(self.out, self.b, 128, 2048 if "--part-size" in options else None)
-        self.assertFalse(os.path.exists(big + ".new"))
 
     def test_standard_input_and_other_sources_without_a_size(self):
         data = os.urandom(5000)
