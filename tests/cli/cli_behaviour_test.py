@@ -535,11 +535,9 @@ class CliTest(unittest.TestCase):
                 for name in self.listing():
                     os.remove(os.path.join(self.out, name))
                 marker = os.path.join(self.root, "held")
-                temporary = os.path.join(self.root, "tmp")
-                os.makedirs(temporary, exist_ok=True)
                 process = subprocess.Popen([PROGRAM, "-q", *options], cwd=self.root, stdout=subprocess.DEVNULL,
-                                           stderr=subprocess.PIPE, preexec_fn=default_signals, env=self.preloaded(
-                                               YENC_TEST_ON=moment, YENC_TEST_DO=f"hold:{marker}", TMPDIR=temporary))
+                                           stderr=subprocess.PIPE, preexec_fn=default_signals,
+                                           env=self.preloaded(YENC_TEST_ON=moment, YENC_TEST_DO=f"hold:{marker}"))
                 self.wait_for(marker)
                 os.remove(marker)
                 process.send_signal(number)
@@ -547,8 +545,8 @@ class CliTest(unittest.TestCase):
                 self.assertEqual(process.returncode, 128 + number, stderr)
                 self.assertIn(f"yenc: interrupted by {number.name}", stderr.decode())
                 self.assertFalse(any(name.startswith("a.bin") for name in self.listing()), self.listing())
-                for name in self.listing():
-                    source = name.split(".")[0] + ".bin"
+                # Whatever was complete stays, and is complete.
+                for source in sorted({name.split(".")[0] + ".bin" for name in self.listing()}):
                     check_output_set(self.out, os.path.join(self.root, source), 128,
                                      1024 if "1K" in options else None)
 
