@@ -26,7 +26,7 @@ const std::string_view kUsageText =
     "                    without a size (default: the spare space of $TMPDIR or /tmp)\n"
     "  -q                no progress line and no summary\n"
     "  --plugin PATH     the plugin to load (default: $YENC_PLUGIN, else\n"
-    "                    YEncEncoder.so next to this program)\n"
+    "                    YEncEncoder.so next to this program or in ../lib/yenc/)\n"
     "  --help            show this help and exit\n"
     "  --version         show the version and exit\n"
     "\n"
