@@ -4,8 +4,8 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ googletest libgtest-dev libgmock-dev libbenchmark-dev clang
-          libclang-rt-14-dev valgrind python3 python3-sabyenc python3-yenc python3-matplotlib time
-          g++-mingw-w64-i686 mingw-w64-i686-dev wine wine32:i386)
+          libclang-rt-14-dev valgrind python3 python3-sabyenc python3-yenc python3-markdown
+          python3-matplotlib time g++-mingw-w64-i686 mingw-w64-i686-dev wine wine32:i386)
 
 missing=()
 for package in "${packages[@]}"; do

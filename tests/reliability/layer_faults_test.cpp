@@ -125,17 +125,16 @@ struct ReadCase {
   const char *label;
   std::uint64_t faultAt;  // read(2) comes up short here, and the next one fails
   // The fault falls inside one of the library's requests, which the layer
-  // answers with the bytes before it; the LastError that the pass gives a
-  // read that came up short is the pass's own rule, tested with the passes.
+  // answers with the bytes before it; the block ends there, short of its
+  // fields, and the failure itself comes with the next request.
   bool insideARequest;
 };
 
-// LastError of a block that met the fault.
-void ExpectStruckAnswer(const ReadCase &c, const Answer &answer) {
+// A block that met the fault: true, and LastError 1, since it carries fewer
+// bytes than its fields name.
+void ExpectStruckAnswer(const Answer &answer) {
   EXPECT_TRUE(answer.result);
-  if (!c.insideARequest) {
-    EXPECT_EQ(answer.lastError, 1);
-  }
+  EXPECT_EQ(answer.lastError, 1);
 }
 
 class WholeFileReadFailing : public LayerFaults, public ::testing::WithParamInterface<ReadCase> {};
@@ -148,7 +147,7 @@ TEST_P(WholeFileReadFailing, EndsTheBlockWithTheBytesBeforeIt) {
     std::filesystem::remove(dir_ / "whole.txt");
     const ArmedFault fault(path, {SystemCall::kRead, at, EIO, 1});
     const Answer answer = Whole(toStream);
-    ExpectStruckAnswer(GetParam(), answer);
+    ExpectStruckAnswer(answer);
     EXPECT_TRUE(answer.text == Text(WholeFields(), static_cast<std::int64_t>(at)));
   }
 }
@@ -181,7 +180,7 @@ TEST_P(ReadFailingPartWay, LeavesTheLaterPartsTheirOwnBytes) {
     const Answer &answer = answers[static_cast<std::size_t>(part - 1)];
     const BlockFields fields = PartFields(part);
     if (part == struck) {
-      ExpectStruckAnswer(c, answer);
+      ExpectStruckAnswer(answer);
       EXPECT_TRUE(answer.text == Text(fields, at));
     } else if (part == failing) {
       EXPECT_TRUE(answer.result);
