@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <new>
 
 namespace k32::linux_layer {
 
@@ -53,7 +52,7 @@ std::size_t ReadAhead::ReadFully(int descriptor, unsigned char *out, std::size_t
 
 bool ReadAhead::Refill(int descriptor) {
   if (!block_) {
-    block_.reset(new (std::nothrow) unsigned char[kBlockSize]);
+    block_ = NewPageBlock(kBlockSize);
     if (!block_) {
       readsAhead_ = false;
       return false;

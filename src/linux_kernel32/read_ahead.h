@@ -7,9 +7,9 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
 
 #include "kernel32/kernel32.h"
+#include "linux_kernel32/page_block.h"
 #include "linux_kernel32/transfer.h"
 
 namespace k32::linux_layer {
@@ -19,6 +19,7 @@ class ReadAhead {
   // Large enough that the system call costs little beside the copy, small
   // enough that the block is still in the processor's cache when it is copied out.
   static constexpr std::size_t kBlockSize = 256 * 1024;
+  static_assert(kBlockSize % kPageSize == 0);
 
   // A handle whose file no other handle of this layer may write (and that is
   // a regular file) may read ahead; any other reads straight into the caller's buffer.
@@ -35,7 +36,7 @@ class ReadAhead {
   bool Refill(int descriptor);
 
   bool readsAhead_;
-  std::unique_ptr<unsigned char[]> block_;
+  PageBlock block_;
   std::size_t begin_ = 0;  // the bytes read ahead and not yet handed out are block_[begin_, end_)
   std::size_t end_ = 0;
   bool failed_ = false;  // a read(2) failed; the next request that finds no byte left reports it

@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <new>
 
 namespace k32::linux_layer {
 
@@ -50,7 +49,7 @@ Transfer WriteGather::WriteStraight(int descriptor, const unsigned char *bytes, 
 }
 
 bool WriteGather::HasBlock() {
-  if (!block_) block_.reset(new (std::nothrow) unsigned char[kBlockSize]);
+  if (!block_) block_ = NewPageBlock(kBlockSize);
   if (!block_) gathers_ = false;
   return gathers_;
 }

@@ -9,9 +9,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
 #include "kernel32/kernel32.h"
+#include "linux_kernel32/page_block.h"
 #include "linux_kernel32/transfer.h"
 
 namespace k32::linux_layer {
@@ -19,6 +19,7 @@ namespace k32::linux_layer {
 class WriteGather {
  public:
   static constexpr std::size_t kBlockSize = 256 * 1024;
+  static_assert(kBlockSize % kPageSize == 0);
   // The disk is asked to start writing what has been written each time this much more has come.
   static constexpr std::uint64_t kWritebackStep = 2 * 1024 * 1024;
 
@@ -39,7 +40,7 @@ class WriteGather {
   bool HasBlock();
 
   bool gathers_;
-  std::unique_ptr<unsigned char[]> block_;
+  PageBlock block_;
   std::size_t used_ = 0;
   bool lost_ = false;
   std::uint64_t position_ = 0;  // bytes written through this handle: where it stands in its file
