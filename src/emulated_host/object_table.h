@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "emulated_host/problem_log.h"
+#include "emulated_host/table_mutex.h"
 
 namespace emulated_host {
 
@@ -75,7 +76,7 @@ class ObjectTable {
 
   ProblemLog &problems_;
   // Shared by the look-ups of calls in progress, which many threads make at once.
-  mutable std::shared_mutex mutex_;
+  mutable TableMutex mutex_;
   std::uint64_t serials_ = 0;
   std::unordered_map<const void *, Entry> entries_;
 };

@@ -18,6 +18,7 @@
 
 #include "emulated_host/string_record.h"
 #include "emulated_host/problem_log.h"
+#include "emulated_host/table_mutex.h"
 
 namespace emulated_host {
 
@@ -72,7 +73,7 @@ class StringTable {
 
   ProblemLog &problems_;
   // Shared by reads, which every Write of a stream makes, on many threads at once.
-  mutable std::shared_mutex mutex_;
+  mutable TableMutex mutex_;
   std::uint64_t serials_ = 0;
   std::unordered_map<const void *, LiveString> live_;
   std::unordered_map<const void *, ReleasedString> released_;
