@@ -1,10 +1,10 @@
 // Every byte loop and CRC variant this processor supports against the
-// portable references, on the fuzzer's input: the byte loops' text, sink calls
+// portable references, on the fuzzer's input: the byte loops' text, flushes
 // and CRC, the CRCs' values. Deviations are not tolerated.
 //
 // Input: a line length selector, two bytes of control-line length, a count of
-// read splits and their places, a count of LineLength changes made by the
-// sink and their selectors, four bytes of running CRC, then the data.
+// read splits and their places, a count of LineLength changes made at
+// flushes and their selectors, four bytes of running CRC, then the data.
 
 #include <algorithm>
 #include <cstdint>

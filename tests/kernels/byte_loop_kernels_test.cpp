@@ -1,4 +1,4 @@
-// Every fast byte loop against the portable reference: the same sink calls
+// Every fast byte loop against the portable reference: the same flushes
 // with the same bytes, the same text left pending, the same line count.
 
 #include <gtest/gtest.h>
@@ -85,8 +85,8 @@ const EdgeCase kEdgeCases[] = {
     {"control lines far longer than a flush", 997, kMaxStartPending, Bytes::kRandom, 20000, 8192, {}},
     {"reads of one byte", 31, 0, Bytes::kHalfEscapes, 3000, 1, {}},
     {"short reads", 64, 0, Bytes::kRandom, 20000, 40, {}},
-    {"the sink changes LineLength", 997, 0, Bytes::kRandom, 40000, 8192, {1, 128, 0, INT32_MAX, 33}},
-    {"the sink shortens a line in progress", INT32_MAX, 0, Bytes::kNoEscapes, 40000, 8192, {5, -1, 200}},
+    {"a flush changes LineLength", 997, 0, Bytes::kRandom, 40000, 8192, {1, 128, 0, INT32_MAX, 33}},
+    {"a flush shortens a line in progress", INT32_MAX, 0, Bytes::kNoEscapes, 40000, 8192, {5, -1, 200}},
     {"no data", 128, 100, Bytes::kRandom, 0, 8192, {}},
 };
 
@@ -99,7 +99,7 @@ TEST_P(ByteLoopKernelTest, MatchesReferenceOnEdgeCases) {
   }
 }
 
-// Random lengths, line lengths, control lines, splits and sink behaviour.
+// Random lengths, line lengths, control lines, splits and flush behaviour.
 TEST_P(ByteLoopKernelTest, MatchesReferenceOnRandomScenarios) {
   constexpr std::int32_t kLineLengths[] = {1, 2, 3, 15, 16, 17, 31, 32, 33, 63, 64, 65, 127, 128, 129, 997, 0, -1,
                                            INT32_MAX};
