@@ -57,6 +57,7 @@ struct EdgeCase {
   std::size_t size;
   std::size_t largestRead;
   std::vector<std::int32_t> lineLengthAtFlush;
+  std::int64_t startLineCount = 0;
 };
 
 const EdgeCase kEdgeCases[] = {
@@ -88,13 +89,16 @@ const EdgeCase kEdgeCases[] = {
     {"a flush changes LineLength", 997, 0, Bytes::kRandom, 40000, 8192, {1, 128, 0, INT32_MAX, 33}},
     {"a flush shortens a line in progress", INT32_MAX, 0, Bytes::kNoEscapes, 40000, 8192, {5, -1, 200}},
     {"no data", 128, 100, Bytes::kRandom, 0, 8192, {}},
+    // A line of more than 2 GiB: a pair takes the count past INT32_MAX.
+    {"a pair across INT32_MAX", INT32_MAX, 0, Bytes::kAllEscapes, 20000, 8192, {}, INT32_MAX - 5001},
+    {"escapes about INT32_MAX", INT32_MAX, 0, Bytes::kHalfEscapes, 20000, 8192, {}, INT32_MAX - 3000},
 };
 
 TEST_P(ByteLoopKernelTest, MatchesReferenceOnEdgeCases) {
   for (const EdgeCase &edge : kEdgeCases) {
     const auto data = MakeBytes(edge.bytes, edge.size, random_);
-    const LoopScenario scenario{edge.lineLength, edge.startPending, RandomReads(edge.size, edge.largestRead, random_),
-                                edge.lineLengthAtFlush};
+    const LoopScenario scenario{edge.lineLength,        edge.startPending, RandomReads(edge.size, edge.largestRead, random_),
+                                edge.lineLengthAtFlush, 0,                 edge.startLineCount};
     EXPECT_EQ(CompareWithReference(data, scenario), "") << edge.what;
   }
 }

@@ -22,6 +22,8 @@ struct LoopScenario {
   std::vector<std::int32_t> lineLengthAtFlush;
   // The running CRC before the first read.
   std::uint32_t startCrc = 0;
+  // The characters of the line in progress before the first read.
+  std::int64_t startLineCount = 0;
 };
 
 struct Transcript {
