@@ -2,9 +2,11 @@
 // of the same buffer, whose size in MiB is the one argument (default 1: in
 // the caches; 64 and more: in memory). Prints one line per measurement:
 //   <work>,<variant>,<data>,<MB/s>
-// where work is memcpy, crc32 or pass (what a pass does with each 8,192-byte
+// where work is memcpy, crc32, pass (what a pass does with each 8,192-byte
 // read: the byte loop, which encodes it into a sink that discards and adds it
-// to the CRC), with LineLength 128. MB/s counts source bytes.
+// to the CRC) or pass+copy (the same into a sink that copies every chunk to
+// the end of the text so far in memory), with LineLength 128. MB/s counts
+// source bytes.
 
 #include <algorithm>
 #include <chrono>
@@ -78,13 +80,30 @@ void RunRounds(std::vector<Measurement> &measurements, std::size_t size) {
 
 void Discard(void *, const char *, std::int32_t) {}
 
-// An output buffer of the passes' size.
-struct Output {
-  std::vector<char> text = std::vector<char>(kOutputBufferSize);
-  std::int32_t lineLength = 128;
-  ByteLoopOutput out{text.data(), 0, 0, &lineLength, 0, {&Discard, nullptr}};
+// The whole text of a pass over the buffer, chunk after chunk, as a sink that
+// keeps it in memory gathers it. One for all the measurements, which run one
+// after another, each from its start.
+struct Copy {
+  std::vector<char> memory;
+  std::size_t used = 0;
 
-  Output() = default;
+  explicit Copy(std::size_t size) : memory(2 * size + size / 16 + 2 * kOutputBufferSize) {}
+
+  static void Append(void *context, const char *text, std::int32_t length) {
+    auto &self = *static_cast<Copy *>(context);
+    std::memcpy(self.memory.data() + self.used, text, static_cast<std::size_t>(length));
+    self.used += static_cast<std::size_t>(length);
+  }
+};
+
+// An output buffer of the passes' size, whose text starts one byte into the
+// allocation, as a host string's does.
+struct Output {
+  std::vector<char> storage = std::vector<char>(kOutputBufferSize + 1);
+  std::int32_t lineLength = 128;
+  ByteLoopOutput out;
+
+  explicit Output(TextFlush flush) : out{storage.data() + 1, 0, 0, &lineLength, 0, flush} {}
   Output(const Output &) = delete;
   Output &operator=(const Output &) = delete;
 };
@@ -112,15 +131,23 @@ void Run(std::size_t size) {
                               gSink = value;
                             }});
   }
-  for (const ByteLoopKernel &loop : AvailableByteLoops()) {
-    for (const Data &data : all) {
-      ByteLoopOutput &out = outputs.emplace_back(std::make_unique<Output>())->out;
-      measurements.push_back({"pass", std::string(loop.name), data.name, [&] {
-                                for (std::size_t at = 0; at < size; at += kReadBlockSize) {
-                                  loop.routine(out, data.bytes.data() + at, kReadBlockSize);
-                                }
-                                gSink = out.crc;
-                              }});
+  Copy copied(size);
+  const struct {
+    const char *work;
+    TextFlush flush;
+  } kSinks[] = {{"pass", {&Discard, nullptr}}, {"pass+copy", {&Copy::Append, &copied}}};
+  for (const auto &sink : kSinks) {
+    for (const ByteLoopKernel &loop : AvailableByteLoops()) {
+      for (const Data &data : all) {
+        ByteLoopOutput &out = outputs.emplace_back(std::make_unique<Output>(sink.flush))->out;
+        measurements.push_back({sink.work, std::string(loop.name), data.name, [&] {
+                                  copied.used = 0;
+                                  for (std::size_t at = 0; at < size; at += kReadBlockSize) {
+                                    loop.routine(out, data.bytes.data() + at, kReadBlockSize);
+                                  }
+                                  gSink = out.crc;
+                                }});
+      }
     }
   }
   RunRounds(measurements, size);
