@@ -4,9 +4,9 @@
 //   <work>,<variant>,<data>,<MB/s>
 // where work is memcpy, crc32, pass (what a pass does with each 8,192-byte
 // read: the byte loop, which encodes it into a sink that discards and adds it
-// to the CRC) or pass+copy (the same into a sink that copies every chunk to
-// the end of the text so far in memory), with LineLength 128. MB/s counts
-// source bytes.
+// to the CRC), pass+copy (the same into a sink that copies every chunk into
+// blocks of 1 MiB) or pass+keep (into one that copies the whole text to
+// memory), with LineLength 128. MB/s counts source bytes.
 
 #include <algorithm>
 #include <chrono>
@@ -80,19 +80,21 @@ void RunRounds(std::vector<Measurement> &measurements, std::size_t size) {
 
 void Discard(void *, const char *, std::int32_t) {}
 
-// The whole text of a pass over the buffer, chunk after chunk, as a sink that
-// keeps it in memory gathers it. One for all the measurements, which run one
-// after another, each from its start.
+// Copies every chunk to memory behind the chunks before it, as a sink that
+// gathers the text does, and starts afresh at the start of its memory when
+// the next chunk would not fit, as a sink that hands on full blocks does.
 struct Copy {
   std::vector<char> memory;
   std::size_t used = 0;
 
-  explicit Copy(std::size_t size) : memory(2 * size + size / 16 + 2 * kOutputBufferSize) {}
+  explicit Copy(std::size_t capacity) : memory(capacity) {}
 
   static void Append(void *context, const char *text, std::int32_t length) {
     auto &self = *static_cast<Copy *>(context);
-    std::memcpy(self.memory.data() + self.used, text, static_cast<std::size_t>(length));
-    self.used += static_cast<std::size_t>(length);
+    const auto count = static_cast<std::size_t>(length);
+    if (self.used + count > self.memory.size()) self.used = 0;
+    std::memcpy(self.memory.data() + self.used, text, count);
+    self.used += count;
   }
 };
 
@@ -131,17 +133,25 @@ void Run(std::size_t size) {
                               gSink = value;
                             }});
   }
-  Copy copied(size);
+  // Blocks of 1 MiB, as yenc gathers its standard output and the Linux layer
+  // its writes: the memory stays in the caches. The whole text of a pass, as
+  // a script that keeps it does: every chunk goes to memory not written since
+  // the pass before. Each measurement starts at the start of its memory.
+  Copy blocks(std::size_t{1} << 20);
+  Copy whole(2 * size + size / 16 + 2 * kOutputBufferSize);
   const struct {
     const char *work;
     TextFlush flush;
-  } kSinks[] = {{"pass", {&Discard, nullptr}}, {"pass+copy", {&Copy::Append, &copied}}};
+  } kSinks[] = {{"pass", {&Discard, nullptr}},
+                {"pass+copy", {&Copy::Append, &blocks}},
+                {"pass+keep", {&Copy::Append, &whole}}};
   for (const auto &sink : kSinks) {
     for (const ByteLoopKernel &loop : AvailableByteLoops()) {
       for (const Data &data : all) {
         ByteLoopOutput &out = outputs.emplace_back(std::make_unique<Output>(sink.flush))->out;
         measurements.push_back({sink.work, std::string(loop.name), data.name, [&] {
-                                  copied.used = 0;
+                                  blocks.used = 0;
+                                  whole.used = 0;
                                   for (std::size_t at = 0; at < size; at += kReadBlockSize) {
                                     loop.routine(out, data.bytes.data() + at, kReadBlockSize);
                                   }
