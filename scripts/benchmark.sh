@@ -44,10 +44,10 @@ report() {
 
   for size in 1 64; do
     echo "== Byte loop and CRC over a $size MiB buffer (8,192-byte reads, LineLength 128)"
-    # Every table yenc_kernel_bench prints (a sink that discards; one that
-    # copies each chunk, where the bench has it) comes out here, beside the
-    # peer, which encodes the same buffer (made afresh in Python: half a
-    # minute for 64 MiB).
+    # Every row yenc_kernel_bench prints (the passes into a sink that
+    # discards, and into sinks that copy) comes out here, beside the peer,
+    # which encodes the same buffer (made afresh in Python: half a minute for
+    # 64 MiB).
     { "$build/bin/yenc_kernel_bench" "$size"; "$python" bench/peer_sabyenc.py "$size"; } |
       "$python" bench/throughput_table.py
     echo
