@@ -13,6 +13,7 @@ namespace {
 
 #if YENC_X86
 bool HasSse2() { return x86::DetectFeatures().sse2; }
+bool HasSsse3() { return x86::DetectFeatures().ssse3; }
 bool HasAvx2() {
   const x86::Features features = x86::DetectFeatures();
   return features.avx2 && features.popcnt && features.bmi;
@@ -24,6 +25,7 @@ constexpr ByteLoopKernel kByteLoopKernels[] = {
 #if YENC_X86
     {"avx2+vpclmul", &x86::ByteLoopAvx2Vpclmul, &HasAvx2Vpclmul},
     {"avx2", &x86::ByteLoopAvx2, &HasAvx2},
+    {"ssse3", &x86::ByteLoopSsse3, &HasSsse3},
     {"sse2", &x86::ByteLoopSse2, &HasSse2},
 #endif
     {"portable", &ByteLoopPortable, &AlwaysSupported},

@@ -13,6 +13,7 @@ namespace {
 // Leaf 1, EDX and ECX.
 constexpr unsigned kSse2Bit = 1u << 26;
 constexpr unsigned kPclmulBit = 1u << 1;
+constexpr unsigned kSsse3Bit = 1u << 9;
 constexpr unsigned kPopcntBit = 1u << 23;
 constexpr unsigned kOsxsaveBit = 1u << 27;
 constexpr unsigned kAvxBit = 1u << 28;
@@ -39,6 +40,7 @@ Features DetectFeatures() {
   // __get_cpuid also answers on processors without cpuid (it tests the ID flag on i386).
   if (__get_cpuid(1, &a, &b, &c, &d) == 0) return features;
   features.sse2 = (d & kSse2Bit) != 0;
+  features.ssse3 = features.sse2 && (c & kSsse3Bit) != 0;
   features.pclmul = features.sse2 && (c & kPclmulBit) != 0;
   features.popcnt = (c & kPopcntBit) != 0;
   const bool osSavesYmm = (c & kOsxsaveBit) != 0 && (c & kAvxBit) != 0 && (ReadXcr0() & kXmmYmmState) == kXmmYmmState;

@@ -27,6 +27,7 @@ namespace yenc::x86 {
 
 struct Features {
   bool sse2 = false;
+  bool ssse3 = false;
   bool popcnt = false;
   bool pclmul = false;
   // BMI1 and BMI2, the bit-field instructions that came with AVX2.

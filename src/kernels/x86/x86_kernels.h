@@ -19,10 +19,11 @@ std::uint32_t Crc32UpdatePclmul(std::uint32_t running, const void *data, std::ui
 std::uint32_t Crc32UpdateVpclmul(std::uint32_t running, const void *data, std::uint32_t length);
 
 // The byte loop; each leaves the sink calls, the text, the line count and the
-// CRC exactly as the portable loop does. ByteLoopAvx2 needs AVX2, POPCNT, BMI1
+// CRC exactly as the portable loop does. ByteLoopSsse3 needs SSSE3; ByteLoopAvx2 needs AVX2, POPCNT, BMI1
 // and BMI2; ByteLoopAvx2Vpclmul, which computes the CRC itself, also PCLMULQDQ
 // and VPCLMULQDQ.
 void ByteLoopSse2(PassOutput &out, const std::uint8_t *block, std::size_t length);
+void ByteLoopSsse3(PassOutput &out, const std::uint8_t *block, std::size_t length);
 void ByteLoopAvx2(PassOutput &out, const std::uint8_t *block, std::size_t length);
 void ByteLoopAvx2Vpclmul(PassOutput &out, const std::uint8_t *block, std::size_t length);
 

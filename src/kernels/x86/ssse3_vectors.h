@@ -1,0 +1,95 @@
+// The vectors of the SSSE3 byte loop, 16 source bytes each, for
+// byte_loop_template.h: the AVX2 loop's method on 128-bit registers.
+//
+// The escapes are found with one byte shuffle: five of the six escaped values
+// have distinct low nibbles, so a 16-entry table indexed by the low nibble
+// holds the one escaped value each nibble can stand for, and a byte is escaped
+// when it equals its entry; the equals sign, whose nibble it shares with CR,
+// is compared apart.
+//
+// The text is made 8 bytes at a time by the shuffles of escape_tables.h,
+// without a branch on the escapes. The processors of SSSE3 before Nehalem
+// lack POPCNT, so the offset of the second group comes from a table of counts.
+
+#pragma once
+
+#include "kernels/x86/cpu_features.h"
+
+#if YENC_X86
+
+#include <tmmintrin.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "kernels/x86/escape_tables.h"
+
+#define YENC_SSSE3_ISA "ssse3"
+
+namespace yenc::x86 {
+
+namespace {
+
+constexpr std::int32_t kWidth = 16;
+constexpr bool kPlainPath = true;
+
+struct Chunk {
+  __m128i encoded;
+  __m128i escaped;
+  std::uint32_t mask;
+};
+
+YENC_INLINE(YENC_SSSE3_ISA) Chunk Load(const std::uint8_t *source) {
+  // Entries for the nibbles of NUL, TAB, LF, CR and the full stop; 0 elsewhere
+  // matches no byte of that nibble. Bytes from 0x80 up shuffle to 0, unmatched.
+  const __m128i byNibble = _mm_setr_epi8(0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0x09, 0x0A, 0, 0, 0x0D, 0x2E, 0);
+  const __m128i encoded = _mm_add_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(source)), _mm_set1_epi8(42));
+  const __m128i escaped = _mm_or_si128(_mm_cmpeq_epi8(encoded, _mm_shuffle_epi8(byNibble, encoded)),
+                                       _mm_cmpeq_epi8(encoded, _mm_set1_epi8('=')));
+  return {encoded, escaped, static_cast<std::uint32_t>(_mm_movemask_epi8(escaped))};
+}
+
+// The bits set in each pattern of 8.
+inline constexpr std::array<std::uint8_t, 256> kBitCounts = [] {
+  std::array<std::uint8_t, 256> counts{};
+  for (unsigned pattern = 1; pattern < 256; ++pattern) {
+    counts[pattern] = static_cast<std::uint8_t>(counts[pattern >> 1] + (pattern & 1u));
+  }
+  return counts;
+}();
+
+// Masks of 16 bits, the most the template asks about.
+YENC_INLINE(YENC_SSSE3_ISA) std::size_t CountBits(std::uint32_t mask) {
+  return std::size_t{kBitCounts[mask & 0xFFu]} + kBitCounts[(mask >> 8) & 0xFFu];
+}
+
+// Writes the text of the 8 bytes in the low half of `source` ("=" in its high
+// half) with the shuffle for their escapes, `pattern`.
+YENC_INLINE(YENC_SSSE3_ISA) void StoreGroup(char *place, __m128i source, std::uint32_t pattern) {
+  const __m128i shuffle = _mm_load_si128(reinterpret_cast<const __m128i *>(kEscapeShuffles[pattern].from.data()));
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(place), _mm_shuffle_epi8(source, shuffle));
+}
+
+template <bool kPlainLikely>
+YENC_INLINE(YENC_SSSE3_ISA) std::ptrdiff_t Store(char *place, const Chunk &chunk) {
+  const std::uint32_t mask = chunk.mask;
+  if (kPlainLikely && mask == 0) {
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(place), chunk.encoded);
+    return kWidth;
+  }
+  const __m128i shifted = _mm_add_epi8(chunk.encoded, _mm_and_si128(chunk.escaped, _mm_set1_epi8(64)));
+  const __m128i equals = _mm_set1_epi8('=');
+  const std::uint32_t low = mask & 0xFFu;
+  const std::uint32_t high = mask >> 8;
+  const std::size_t lowLength = 8 + kBitCounts[low];
+  StoreGroup(place, _mm_unpacklo_epi64(shifted, equals), low);
+  StoreGroup(place + lowLength, _mm_unpackhi_epi64(shifted, equals), high);
+  return static_cast<std::ptrdiff_t>(lowLength + 8 + kBitCounts[high]);
+}
+
+}  // namespace
+
+}  // namespace yenc::x86
+
+#endif
