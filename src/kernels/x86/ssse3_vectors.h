@@ -71,13 +71,12 @@ YENC_INLINE(YENC_SSSE3_ISA) std::ptrdiff_t Store(char *place, const Chunk &chunk
     _mm_storeu_si128(reinterpret_cast<__m128i *>(place), chunk.encoded);
     return kWidth;
   }
-  const __m128i added = _mm_and_si128(chunk.escaped, _mm_set1_epi8(64));
-  const __m128i shifted = _mm_add_epi8(chunk.encoded, added);
+  const __m128i shifted = _mm_add_epi8(chunk.encoded, _mm_and_si128(chunk.escaped, _mm_set1_epi8(64)));
   const __m128i equals = _mm_set1_epi8('=');
-  // 64 times the escapes of each half.
-  const __m128i sums = _mm_sad_epu8(added, _mm_setzero_si128());
-  const std::size_t lowLength = 8 + (static_cast<std::uint32_t>(_mm_cvtsi128_si32(sums)) >> 6);
-  const std::size_t highLength = 8 + (static_cast<std::uint32_t>(_mm_extract_epi16(sums, 4)) >> 6);
+  // The escapes of each half.
+  const __m128i sums = _mm_sad_epu8(_mm_and_si128(chunk.escaped, _mm_set1_epi8(1)), _mm_setzero_si128());
+  const std::size_t lowLength = 8 + static_cast<std::uint32_t>(_mm_cvtsi128_si32(sums));
+  const std::size_t highLength = 8 + static_cast<std::uint32_t>(_mm_extract_epi16(sums, 4));
   StoreGroup(place, _mm_unpacklo_epi64(shifted, equals), mask & 0xFFu);
   StoreGroup(place + lowLength, _mm_unpackhi_epi64(shifted, equals), mask >> 8);
   return static_cast<std::ptrdiff_t>(lowLength + highLength);
