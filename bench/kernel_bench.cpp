@@ -76,22 +76,17 @@ void RunRounds(std::vector<Measurement> &measurements, std::size_t size) {
   }
 }
 
-void Discard(void *, HostString) {}
+void Discard(void *, const char *, std::int32_t) {}
 
-// An output buffer as the passes make one: the text one byte after word 2.
+// An output buffer of the passes' size.
 struct Output {
-  std::vector<char> storage = std::vector<char>(kOutputBufferSize + 1);
-  std::intptr_t words[4] = {};
+  std::vector<char> text = std::vector<char>(kOutputBufferSize);
   std::int32_t lineLength = 128;
-  PassOutput out{};
+  ByteLoopOutput out{text.data(), 0, 0, &lineLength, 0, {&Discard, nullptr}};
 
+  Output() = default;
   Output(const Output &) = delete;
   Output &operator=(const Output &) = delete;
-  Output() {
-    words[1] = reinterpret_cast<std::intptr_t>(storage.data());
-    out = PassOutput{reinterpret_cast<HostString>(words), storage.data() + 1, 0, 0, Sink{&Discard, nullptr},
-                     &lineLength, 0};
-  }
 };
 
 volatile std::uint32_t gSink;
@@ -119,7 +114,7 @@ void Run(std::size_t size) {
   }
   for (const ByteLoopKernel &loop : AvailableByteLoops()) {
     for (const Data &data : all) {
-      PassOutput &out = outputs.emplace_back(std::make_unique<Output>())->out;
+      ByteLoopOutput &out = outputs.emplace_back(std::make_unique<Output>())->out;
       measurements.push_back({"pass", std::string(loop.name), data.name, [&] {
                                 for (std::size_t at = 0; at < size; at += kReadBlockSize) {
                                   loop.routine(out, data.bytes.data() + at, kReadBlockSize);

@@ -1,10 +1,13 @@
 // Every byte loop and CRC variant this processor supports against the
-// portable references, on the fuzzer's input: the byte loops' text, sink calls
+// portable references, on the fuzzer's input: the byte loops' text, flushes
 // and CRC, the CRCs' values. Deviations are not tolerated.
 //
 // Input: a line length selector, two bytes of control-line length, a count of
-// read splits and their places, a count of LineLength changes made by the
-// sink and their selectors, four bytes of running CRC, then the data.
+// read splits and their places, a count of LineLength changes made at
+// flushes and their selectors, four bytes of running CRC, then the data. With
+// the top bit of the split count set, the data is read as the passes read it,
+// 8,192 bytes at a time; inputs need several such reads to carry a kernel's
+// state across them (scripts/fuzz.sh raises the length limit for that).
 
 #include <algorithm>
 #include <cstdint>
@@ -20,6 +23,8 @@
 #include "kernels/crc32_kernels.h"
 
 namespace {
+
+constexpr std::size_t kReadBlockSize = 8192;
 
 struct Input {
   const std::uint8_t *at;
@@ -51,7 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   test::LoopScenario scenario;
   scenario.lineLength = LineLength(input.Byte());
   scenario.startPending = static_cast<std::int32_t>((input.Byte() | input.Byte() << 8) % 12001);
-  std::vector<std::size_t> splits(input.Byte() % 8);
+  const std::uint8_t splitSelector = input.Byte();
+  const bool passReads = (splitSelector & 0x80) != 0;
+  std::vector<std::size_t> splits(splitSelector % 8);
   for (auto &split : splits) split = static_cast<std::size_t>(input.Byte() | input.Byte() << 8);
   scenario.lineLengthAtFlush.resize(input.Byte() % 4);
   for (auto &lineLength : scenario.lineLengthAtFlush) lineLength = LineLength(input.Byte());
@@ -60,13 +67,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
   // Exactly sized copies, so that a read or write past either end is caught.
   const std::vector<std::uint8_t> source(input.at, input.at + input.left);
-  std::size_t placed = 0;
-  for (const std::size_t split : splits) {
-    const std::size_t read = std::min(split, source.size() - placed);
-    scenario.reads.push_back(read);
-    placed += read;
+  if (passReads) {
+    // A last read of fewer bytes, or of none when the data fills its reads.
+    std::size_t left = source.size();
+    for (; left >= kReadBlockSize; left -= kReadBlockSize) scenario.reads.push_back(kReadBlockSize);
+    scenario.reads.push_back(left);
+  } else {
+    std::size_t placed = 0;
+    for (const std::size_t split : splits) {
+      const std::size_t read = std::min(split, source.size() - placed);
+      scenario.reads.push_back(read);
+      placed += read;
+    }
+    scenario.reads.push_back(source.size() - placed);
   }
-  scenario.reads.push_back(source.size() - placed);
 
   scenario.startCrc = running;
 

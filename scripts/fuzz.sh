@@ -2,7 +2,8 @@
 # Builds the fuzzers with clang and runs each for the given number of seconds
 # (default 60): the class-sequence fuzzer on the corpus kept in
 # fuzz/class_sequences/corpus, then the kernel fuzzer, which compares every
-# byte-loop and CRC variant with the references, from an empty corpus.
+# byte-loop and CRC variant with the references, from an empty corpus, on
+# inputs of several 8,192-byte reads.
 # New inputs it finds go to a temporary folder, not into the repository; an
 # input that makes the plugin and the model differ is kept in build/fuzz.
 #
@@ -27,5 +28,9 @@ mkdir "$work/found" "$work/files" "$work/kernels"
 TMPDIR="$work/files" "$build/bin/yenc_class_sequences_fuzzer" \
   -max_total_time="$seconds" -timeout=30 -print_final_stats=1 -artifact_prefix="$build/" \
   "$work/found" fuzz/class_sequences/corpus
-"$build/bin/byte_loop_fuzzer" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$build/" \
-  "$work/kernels"
+# Inputs of up to four 8,192-byte reads, where libFuzzer would stop at 4,096
+# bytes, so that the kernels carry their state across reads and staged
+# pieces; at once, not after the slow growth libFuzzer starts with (which in
+# 30 seconds stays under 200 bytes).
+"$build/bin/byte_loop_fuzzer" -max_len=33000 -len_control=0 -max_total_time="$seconds" -print_final_stats=1 \
+  -artifact_prefix="$build/" "$work/kernels"

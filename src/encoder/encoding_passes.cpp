@@ -10,6 +10,21 @@ namespace yenc {
 
 namespace {
 
+// The byte loop's output, in the text of a host string that goes to the sink
+// at every flush.
+struct PassOutput : ByteLoopOutput {
+  HostString buffer;
+  Sink sink;
+};
+
+// Stores the flushed count in the length word and hands the buffer to the
+// sink; the text is the buffer's own.
+void FlushToSink(void *context, const char *, std::int32_t length) {
+  const auto &out = *static_cast<const PassOutput *>(context);
+  SetStringLength(out.buffer, length);
+  out.sink.routine(out.sink.context, out.buffer);
+}
+
 // Reads into the input block; LastError tells whether the read succeeded,
 // and a failed read counts as 0 bytes.
 std::int32_t ReadSource(EncoderData &data, std::uint8_t *block, std::int32_t request) {
@@ -56,6 +71,7 @@ bool StartBlock(PassOutput &out, EncoderData &data, Sink sink) {
   out.sink = sink;
   out.lineLength = &data.LineLength;
   out.crc = 0;
+  out.flush = {&FlushToSink, &out};
   return true;
 }
 

@@ -4,7 +4,7 @@
 
 namespace yenc {
 
-void ByteLoopPortable(PassOutput &out, const std::uint8_t *block, std::size_t length) {
+void ByteLoopPortable(ByteLoopOutput &out, const std::uint8_t *block, std::size_t length) {
   // A read of nothing leaves the CRC as it is.
   if (length > 0) out.crc = Crc32Update(out.crc, block, static_cast<std::uint32_t>(length));
   char *const text = out.text;

@@ -3,27 +3,18 @@
 
 #include <atomic>
 
+#include "kernels/arch_kernels.h"
 #include "kernels/crc32.h"
 #include "kernels/crc32_kernels.h"
-#include "kernels/x86/x86_kernels.h"
 
 namespace yenc {
 
 namespace {
 
-#if YENC_X86
-bool HasPclmul() { return x86::DetectFeatures().pclmul; }
-bool HasVpclmul() { return x86::DetectFeatures().vpclmul; }
-#endif
-
-constexpr Crc32Kernel kCrc32Kernels[] = {
-#if YENC_X86
-    {"vpclmul", &x86::Crc32UpdateVpclmul, &HasVpclmul},
-    {"pclmul", &x86::Crc32UpdatePclmul, &HasPclmul},
-#endif
-    {"slice8", &Crc32UpdateSlice8, &AlwaysSupported},
-    {"portable", &Crc32UpdatePortable, &AlwaysSupported},
-};
+constexpr auto kCrc32Kernels = JoinKernels(kArchCrc32s, std::to_array<Crc32Kernel>({
+                                                            {"slice8", &Crc32UpdateSlice8, &AlwaysSupported},
+                                                            {"portable", &Crc32UpdatePortable, &AlwaysSupported},
+                                                        }));
 
 std::uint32_t ChooseCrc32(std::uint32_t running, const void *data, std::uint32_t length);
 
@@ -34,7 +25,7 @@ std::uint32_t ChooseCrc32(std::uint32_t running, const void *data, std::uint32_t
   return ChooseKernel(AvailableCrc32s(), gCrc32)(running, data, length);
 }
 
-constinit SupportedKernels<Crc32Routine, std::size(kCrc32Kernels)> supportedCrc32s;
+constinit SupportedKernels<Crc32Routine, kCrc32Kernels.size()> supportedCrc32s;
 
 }  // namespace
 

@@ -47,6 +47,16 @@ const Kernel<Routine> &PickKernel(std::span<const Kernel<Routine>> available, co
   return available.front();
 }
 
+// A family's list: the rows of `first`, then those of `then`.
+template <typename Routine, std::size_t N, std::size_t M>
+constexpr std::array<Kernel<Routine>, N + M> JoinKernels(const std::array<Kernel<Routine>, N> &first,
+                                                         const std::array<Kernel<Routine>, M> &then) {
+  std::array<Kernel<Routine>, N + M> all{};
+  for (std::size_t i = 0; i < N; ++i) all[i] = first[i];
+  for (std::size_t i = 0; i < M; ++i) all[N + i] = then[i];
+  return all;
+}
+
 // The kernels of a family's list that this processor supports, in their
 // order, found on first use. Constant-initialised, with a once-flag of its
 // own: a guarded static would pull a thread library into the DLL, and the
@@ -55,7 +65,7 @@ const Kernel<Routine> &PickKernel(std::span<const Kernel<Routine>> available, co
 template <typename Routine, std::size_t N>
 class SupportedKernels {
  public:
-  std::span<const Kernel<Routine>> Of(const Kernel<Routine> (&all)[N]) {
+  std::span<const Kernel<Routine>> Of(const std::array<Kernel<Routine>, N> &all) {
     if (state_.load(std::memory_order_acquire) != kReady) {
       int expected = kEmpty;
       if (state_.compare_exchange_strong(expected, kFilling, std::memory_order_acquire)) {

@@ -1,4 +1,4 @@
-// Every fast byte loop against the portable reference: the same sink calls
+// Every fast byte loop against the portable reference: the same flushes
 // with the same bytes, the same text left pending, the same line count.
 
 #include <gtest/gtest.h>
@@ -57,6 +57,7 @@ struct EdgeCase {
   std::size_t size;
   std::size_t largestRead;
   std::vector<std::int32_t> lineLengthAtFlush;
+  std::int64_t startLineCount = 0;
 };
 
 const EdgeCase kEdgeCases[] = {
@@ -85,21 +86,24 @@ const EdgeCase kEdgeCases[] = {
     {"control lines far longer than a flush", 997, kMaxStartPending, Bytes::kRandom, 20000, 8192, {}},
     {"reads of one byte", 31, 0, Bytes::kHalfEscapes, 3000, 1, {}},
     {"short reads", 64, 0, Bytes::kRandom, 20000, 40, {}},
-    {"the sink changes LineLength", 997, 0, Bytes::kRandom, 40000, 8192, {1, 128, 0, INT32_MAX, 33}},
-    {"the sink shortens a line in progress", INT32_MAX, 0, Bytes::kNoEscapes, 40000, 8192, {5, -1, 200}},
+    {"a flush changes LineLength", 997, 0, Bytes::kRandom, 40000, 8192, {1, 128, 0, INT32_MAX, 33}},
+    {"a flush shortens a line in progress", INT32_MAX, 0, Bytes::kNoEscapes, 40000, 8192, {5, -1, 200}},
     {"no data", 128, 100, Bytes::kRandom, 0, 8192, {}},
+    // A line of more than 2 GiB: a pair takes the count past INT32_MAX.
+    {"a pair across INT32_MAX", INT32_MAX, 0, Bytes::kAllEscapes, 20000, 8192, {}, INT32_MAX - 5001},
+    {"escapes about INT32_MAX", INT32_MAX, 0, Bytes::kHalfEscapes, 20000, 8192, {}, INT32_MAX - 3000},
 };
 
 TEST_P(ByteLoopKernelTest, MatchesReferenceOnEdgeCases) {
   for (const EdgeCase &edge : kEdgeCases) {
     const auto data = MakeBytes(edge.bytes, edge.size, random_);
-    const LoopScenario scenario{edge.lineLength, edge.startPending, RandomReads(edge.size, edge.largestRead, random_),
-                                edge.lineLengthAtFlush};
+    const LoopScenario scenario{edge.lineLength,        edge.startPending, RandomReads(edge.size, edge.largestRead, random_),
+                                edge.lineLengthAtFlush, 0,                 edge.startLineCount};
     EXPECT_EQ(CompareWithReference(data, scenario), "") << edge.what;
   }
 }
 
-// Random lengths, line lengths, control lines, splits and sink behaviour.
+// Random lengths, line lengths, control lines, splits and flush behaviour.
 TEST_P(ByteLoopKernelTest, MatchesReferenceOnRandomScenarios) {
   constexpr std::int32_t kLineLengths[] = {1, 2, 3, 15, 16, 17, 31, 32, 33, 63, 64, 65, 127, 128, 129, 997, 0, -1,
                                            INT32_MAX};

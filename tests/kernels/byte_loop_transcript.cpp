@@ -9,23 +9,14 @@ namespace yenc::test {
 
 namespace {
 
-// A host string as the passes see one: word 2 points one byte before the
-// text, word 4 is the length.
-struct FakeHostString {
-  std::intptr_t words[4] = {};
-  HostString handle() { return reinterpret_cast<HostString>(words); }
-};
-
 struct Recorder {
   Transcript transcript;
   std::int32_t *lineLength;
   std::vector<std::int32_t>::const_iterator nextLineLength, lastLineLength;
 
-  static void Receive(void *context, HostString buffer) {
+  static void Receive(void *context, const char *text, std::int32_t length) {
     auto &self = *static_cast<Recorder *>(context);
-    self.transcript.chunks.emplace_back(StringView(buffer));
-    // The loop must store the length afresh before every call.
-    SetStringLength(buffer, -1);
+    self.transcript.chunks.emplace_back(text, static_cast<std::size_t>(length));
     if (self.nextLineLength != self.lastLineLength) *self.lineLength = *self.nextLineLength++;
   }
 };
@@ -45,12 +36,10 @@ std::size_t OutputRoom(std::int32_t startPending) {
 Transcript RunScenario(ByteLoopRoutine routine, const std::uint8_t *data, const LoopScenario &scenario, char *text) {
   std::int32_t lineLength = scenario.lineLength;
   Recorder recorder{{}, &lineLength, scenario.lineLengthAtFlush.begin(), scenario.lineLengthAtFlush.end()};
-  FakeHostString buffer;
-  buffer.words[1] = reinterpret_cast<std::intptr_t>(text - 1);
   for (std::int32_t i = 0; i < scenario.startPending; ++i) text[i] = static_cast<char>('A' + i % 26);
 
-  PassOutput out{buffer.handle(), text,        scenario.startPending, 0, Sink{&Recorder::Receive, &recorder},
-                 &lineLength,     scenario.startCrc};
+  ByteLoopOutput out{text,        scenario.startPending, scenario.startLineCount, &lineLength, scenario.startCrc,
+                     {&Recorder::Receive, &recorder}};
   for (const std::size_t read : scenario.reads) {
     routine(out, data, read);
     data += read;
@@ -71,7 +60,7 @@ std::string FirstDifference(const Transcript &expected, const Transcript &actual
     if (expected.chunks[i] != actual.chunks[i]) return Describe(i, expected.chunks[i], actual.chunks[i]);
   }
   if (expected.chunks.size() != actual.chunks.size()) {
-    return std::to_string(expected.chunks.size()) + " sink calls expected, " + std::to_string(actual.chunks.size()) +
+    return std::to_string(expected.chunks.size()) + " flushes expected, " + std::to_string(actual.chunks.size()) +
            " made";
   }
   if (expected.pending != actual.pending) return "pending text: " + Describe(common, expected.pending, actual.pending);

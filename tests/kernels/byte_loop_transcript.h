@@ -1,5 +1,4 @@
-// Runs a byte loop the way the passes do and records everything it hands to
-// the sink, so that two variants can be compared call for call.
+// Runs a byte loop the way the passes do and records everything it flushes, so that two variants can be compared call for call.
 #pragma once
 
 #include <cstddef>
@@ -23,13 +22,15 @@ struct LoopScenario {
   std::vector<std::int32_t> lineLengthAtFlush;
   // The running CRC before the first read.
   std::uint32_t startCrc = 0;
+  // The characters of the line in progress before the first read.
+  std::int64_t startLineCount = 0;
 };
 
 struct Transcript {
   std::vector<std::string> chunks;
   // Text still pending after the last call.
   std::string pending;
-  std::int32_t lineCount = 0;
+  std::int64_t lineCount = 0;
   std::uint32_t crc = 0;
 };
 

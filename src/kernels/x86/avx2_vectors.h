@@ -14,7 +14,7 @@
 
 #pragma once
 
-#include "kernels/x86/cpu_features.h"
+#include "kernels/x86/x86_kernels.h"
 
 #if YENC_X86
 
@@ -24,9 +24,6 @@
 #include <cstdint>
 
 #include "kernels/x86/escape_tables.h"
-
-// What the AVX2 byte loops need of the processor.
-#define YENC_AVX2_ISA "avx2,popcnt,bmi,bmi2"
 
 namespace yenc::x86 {
 

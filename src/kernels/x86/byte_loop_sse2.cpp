@@ -10,7 +10,7 @@
 
 #include <emmintrin.h>
 
-#define YENC_VECTOR_ISA "sse2"
+#define YENC_VECTOR_ISA YENC_SSE2_ISA
 #define YENC_BYTE_LOOP ByteLoopSse2
 
 namespace yenc::x86 {
@@ -26,11 +26,11 @@ struct Chunk {
   std::uint32_t mask;
 };
 
-YENC_INLINE("sse2") __m128i BytesEqual(__m128i bytes, char value) {
+YENC_INLINE(YENC_VECTOR_ISA) __m128i BytesEqual(__m128i bytes, char value) {
   return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(value));
 }
 
-YENC_INLINE("sse2") Chunk Load(const std::uint8_t *source) {
+YENC_INLINE(YENC_VECTOR_ISA) Chunk Load(const std::uint8_t *source) {
   const __m128i encoded = _mm_add_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(source)), _mm_set1_epi8(42));
   // Spelt out: at -O2 a loop over the values is not unrolled.
   const __m128i escaped =
@@ -42,7 +42,7 @@ YENC_INLINE("sse2") Chunk Load(const std::uint8_t *source) {
 
 // Without POPCNT, which the oldest SSE2 processors lack: sums of bit pairs,
 // nibbles and bytes.
-YENC_INLINE("sse2") std::size_t CountBits(std::uint32_t x) {
+YENC_INLINE(YENC_VECTOR_ISA) std::size_t CountBits(std::uint32_t x) {
   x -= (x >> 1) & 0x55555555u;
   x = (x & 0x33333333u) + ((x >> 2) & 0x33333333u);
   x = (x + (x >> 4)) & 0x0F0F0F0Fu;
@@ -51,7 +51,7 @@ YENC_INLINE("sse2") std::size_t CountBits(std::uint32_t x) {
 
 // Puts "=" at character `place` of the text held in `low` and `high`, and
 // moves the characters from there on one place up.
-YENC_INLINE("sse2") void InsertEquals(__m128i &low, __m128i &high, std::uint32_t place) {
+YENC_INLINE(YENC_VECTOR_ISA) void InsertEquals(__m128i &low, __m128i &high, std::uint32_t place) {
   const __m128i lowIndex = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   const __m128i highIndex = _mm_add_epi8(lowIndex, _mm_set1_epi8(16));
   const __m128i at = _mm_set1_epi8(static_cast<char>(place));
@@ -69,7 +69,7 @@ YENC_INLINE("sse2") void InsertEquals(__m128i &low, __m128i &high, std::uint32_t
 }
 
 // The text byte by byte from the first escape on, for vectors that hold many.
-YENC_INLINE("sse2") std::ptrdiff_t StoreBytes(char *place, const Chunk &chunk) {
+YENC_INLINE(YENC_VECTOR_ISA) std::ptrdiff_t StoreBytes(char *place, const Chunk &chunk) {
   _mm_storeu_si128(reinterpret_cast<__m128i *>(place), chunk.encoded);
   std::uint8_t bytes[kWidth];
   _mm_storeu_si128(reinterpret_cast<__m128i *>(bytes), chunk.encoded);
@@ -90,7 +90,7 @@ YENC_INLINE("sse2") std::ptrdiff_t StoreBytes(char *place, const Chunk &chunk) {
 constexpr std::size_t kFewEscapes = 3;
 
 template <bool>
-YENC_INLINE("sse2") std::ptrdiff_t Store(char *place, const Chunk &chunk) {
+YENC_INLINE(YENC_VECTOR_ISA) std::ptrdiff_t Store(char *place, const Chunk &chunk) {
   if (chunk.mask == 0) {
     _mm_storeu_si128(reinterpret_cast<__m128i *>(place), chunk.encoded);
     return kWidth;

@@ -200,7 +200,7 @@ YENC_INLINE(YENC_VECTOR_ISA) void CopyWholeLines(char *text, std::int64_t &pendi
 // Copies the staged text to the output, breaking lines and flushing where the
 // reference does. The counts live in locals between flushes: stores through
 // `text` could otherwise alias them.
-YENC_INLINE(YENC_VECTOR_ISA) void BreakLines(PassOutput &out, const char *staged, std::size_t chars) {
+YENC_INLINE(YENC_VECTOR_ISA) void BreakLines(ByteLoopOutput &out, const char *staged, std::size_t chars) {
   char *const text = out.text;
   std::int64_t pending = out.pending;
   std::int64_t lineCount = out.lineCount;
@@ -258,7 +258,7 @@ YENC_INLINE(YENC_VECTOR_ISA) void BreakLines(PassOutput &out, const char *staged
     }
   }
   out.pending = static_cast<std::int32_t>(pending);
-  out.lineCount = static_cast<std::int32_t>(lineCount);
+  out.lineCount = lineCount;
 }
 
 // Whether the read starts with eight vectors that hold no escape: then most of
@@ -272,7 +272,7 @@ YENC_INLINE(YENC_VECTOR_ISA) bool StartsPlain(const std::uint8_t *block, std::si
 }
 
 template <bool kPlainLikely, typename Crc>
-YENC_INLINE(YENC_VECTOR_ISA) void EncodePieces(PassOutput &out, const std::uint8_t *block, std::size_t length,
+YENC_INLINE(YENC_VECTOR_ISA) void EncodePieces(ByteLoopOutput &out, const std::uint8_t *block, std::size_t length,
                                               Crc &crc) {
   alignas(32) char staged[kStagingRoom];
   for (std::size_t done = 0; done < length; done += kPieceBytes) {
@@ -283,7 +283,7 @@ YENC_INLINE(YENC_VECTOR_ISA) void EncodePieces(PassOutput &out, const std::uint8
 
 }  // namespace
 
-YENC_KERNEL(YENC_VECTOR_ISA) void YENC_BYTE_LOOP(PassOutput &out, const std::uint8_t *block, std::size_t length) {
+YENC_KERNEL(YENC_VECTOR_ISA) void YENC_BYTE_LOOP(ByteLoopOutput &out, const std::uint8_t *block, std::size_t length) {
   // A read of nothing leaves the CRC as it is.
   if (length == 0) return;
   YENC_CRC crc(out.crc, block, length);

@@ -4,7 +4,7 @@
 
 #include <cpuid.h>
 
-#include <cstdint>
+#include <atomic>
 
 namespace yenc::x86 {
 
@@ -24,6 +24,9 @@ constexpr unsigned kBmi2Bit = 1u << 8;
 constexpr unsigned kVpclmulBit = 1u << 10;
 // XCR0: the XMM and YMM register states.
 constexpr std::uint32_t kXmmYmmState = 0x6;
+// Set in a detected value, so that a processor with none of the features is
+// not asked again.
+constexpr std::uint32_t kDetected = 1u << 31;
 
 std::uint32_t ReadXcr0() {
   std::uint32_t low = 0;
@@ -32,24 +35,34 @@ std::uint32_t ReadXcr0() {
   return low;
 }
 
-}  // namespace
+std::uint32_t Bit(bool present, Feature feature) { return present ? feature : 0u; }
 
-Features DetectFeatures() {
-  Features features;
+std::uint32_t DetectFeatures() {
   unsigned a = 0, b = 0, c = 0, d = 0;
   // __get_cpuid also answers on processors without cpuid (it tests the ID flag on i386).
-  if (__get_cpuid(1, &a, &b, &c, &d) == 0) return features;
-  features.sse2 = (d & kSse2Bit) != 0;
-  features.ssse3 = features.sse2 && (c & kSsse3Bit) != 0;
-  features.pclmul = features.sse2 && (c & kPclmulBit) != 0;
-  features.popcnt = (c & kPopcntBit) != 0;
+  if (__get_cpuid(1, &a, &b, &c, &d) == 0) return 0;
   const bool osSavesYmm = (c & kOsxsaveBit) != 0 && (c & kAvxBit) != 0 && (ReadXcr0() & kXmmYmmState) == kXmmYmmState;
+  std::uint32_t features = Bit((d & kSse2Bit) != 0, kSse2) | Bit((c & kSsse3Bit) != 0, kSsse3) |
+                           Bit((c & kPopcntBit) != 0, kPopcnt) | Bit((c & kPclmulBit) != 0, kPclmul);
   if (__get_cpuid_count(7, 0, &a, &b, &c, &d) != 0) {
-    features.bmi = (b & kBmi1Bit) != 0 && (b & kBmi2Bit) != 0;
-    features.avx2 = osSavesYmm && (b & kAvx2Bit) != 0;
-    features.vpclmul = features.avx2 && features.pclmul && (c & kVpclmulBit) != 0;
+    features |= Bit((b & kBmi1Bit) != 0, kBmi) | Bit((b & kBmi2Bit) != 0, kBmi2) |
+                Bit(osSavesYmm && (b & kAvx2Bit) != 0, kAvx2) | Bit(osSavesYmm && (c & kVpclmulBit) != 0, kVpclmul);
   }
   return features;
+}
+
+// Threads that ask at once each detect the same value and store it.
+constinit std::atomic<std::uint32_t> gFeatures{0};
+
+}  // namespace
+
+std::uint32_t CpuFeatures() {
+  std::uint32_t features = gFeatures.load(std::memory_order_relaxed);
+  if (features == 0) {
+    features = DetectFeatures() | kDetected;
+    gFeatures.store(features, std::memory_order_relaxed);
+  }
+  return features & ~kDetected;
 }
 
 }  // namespace yenc::x86

@@ -9,6 +9,9 @@
 
 #if YENC_X86
 
+#include <cstdint>
+#include <string_view>
+
 // Every kernel function carries its instruction sets in a target attribute;
 // nothing is compiled with wider global flags, so the portable code runs on
 // any x86 processor. YENC_KERNEL marks a kernel's entry point, YENC_INLINE a
@@ -25,21 +28,61 @@
 
 namespace yenc::x86 {
 
-struct Features {
-  bool sse2 = false;
-  bool ssse3 = false;
-  bool popcnt = false;
-  bool pclmul = false;
-  // BMI1 and BMI2, the bit-field instructions that came with AVX2.
-  bool bmi = false;
-  // AVX2, and VPCLMULQDQ on its 256-bit registers, with those registers
-  // saved by the operating system.
-  bool avx2 = false;
-  bool vpclmul = false;
+// One bit for each instruction set a kernel may name in its target attribute.
+// AVX2 and VPCLMULQDQ count as present only when the operating system saves
+// the 256-bit registers.
+enum Feature : std::uint32_t {
+  kSse2 = 1u << 0,
+  kSsse3 = 1u << 1,
+  kPopcnt = 1u << 2,
+  kPclmul = 1u << 3,
+  kBmi = 1u << 4,
+  kBmi2 = 1u << 5,
+  kAvx2 = 1u << 6,
+  kVpclmul = 1u << 7,
 };
 
-// Asks cpuid, and xgetbv for the registers the operating system saves.
-Features DetectFeatures();
+struct FeatureName {
+  std::string_view name;
+  Feature feature;
+};
+
+// The names of the target attribute.
+inline constexpr FeatureName kFeatureNames[] = {
+    {"sse2", kSse2}, {"ssse3", kSsse3}, {"popcnt", kPopcnt}, {"pclmul", kPclmul},
+    {"bmi", kBmi},   {"bmi2", kBmi2},   {"avx2", kAvx2},     {"vpclmulqdq", kVpclmul},
+};
+
+// The features a target string such as "avx2,popcnt" names. A name that is
+// not detected stops the compilation, so a kernel's target attribute and the
+// test of whether it may run cannot part.
+consteval std::uint32_t FeaturesNamed(std::string_view targets) {
+  std::uint32_t features = 0;
+  while (!targets.empty()) {
+    const std::size_t comma = targets.find(',');
+    const std::string_view name = targets.substr(0, comma);
+    bool known = false;
+    for (const FeatureName &entry : kFeatureNames) {
+      if (entry.name == name) {
+        features |= entry.feature;
+        known = true;
+      }
+    }
+    if (!known) throw "an instruction set that cpu_features does not detect";
+    targets = comma == std::string_view::npos ? std::string_view{} : targets.substr(comma + 1);
+  }
+  return features;
+}
+
+// The features of this processor, asked of cpuid and xgetbv on the first
+// call and kept.
+std::uint32_t CpuFeatures();
+
+// Whether the processor has every feature of a kernel's target string.
+template <std::uint32_t kNeeded>
+bool Supports() {
+  return (CpuFeatures() & kNeeded) == kNeeded;
+}
 
 }  // namespace yenc::x86
 

@@ -3,7 +3,7 @@
 // works is told in crc32_pclmul.cpp.
 #pragma once
 
-#include "kernels/x86/cpu_features.h"
+#include "kernels/x86/x86_kernels.h"
 
 #if YENC_X86
 
@@ -40,38 +40,38 @@ static_assert(Multiplier(kOver64Bytes + 64) == 0x154442bd4 && Multiplier(kOver64
 static_assert(Multiplier(kOver16Bytes + 64) == 0x1751997d0 && Multiplier(kOver16Bytes) == 0x0ccaa009e);
 
 template <unsigned kDistance>
-YENC_INLINE("sse2,pclmul") __m128i Multipliers() {
+YENC_INLINE(YENC_PCLMUL_ISA) __m128i Multipliers() {
   constexpr long long kForH = Multiplier(kDistance + 64);
   constexpr long long kForL = Multiplier(kDistance);
   return _mm_set_epi64x(kForL, kForH);
 }
 
-YENC_INLINE("sse2,pclmul") __m128i Load128(const std::uint8_t *p) {
+YENC_INLINE(YENC_PCLMUL_ISA) __m128i Load128(const std::uint8_t *p) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
 }
 
 // A folded over its distance onto `next`. The low half of `multipliers` is for
 // H, the high half for L.
-YENC_INLINE("sse2,pclmul") __m128i Fold(__m128i a, __m128i next, __m128i multipliers) {
+YENC_INLINE(YENC_PCLMUL_ISA) __m128i Fold(__m128i a, __m128i next, __m128i multipliers) {
   const __m128i high = _mm_clmulepi64_si128(a, multipliers, 0x00);
   const __m128i low = _mm_clmulepi64_si128(a, multipliers, 0x11);
   return _mm_xor_si128(_mm_xor_si128(high, low), next);
 }
 
 // The CRC of the message that `a` stands for followed by the `left` bytes at p.
-YENC_INLINE("sse2,pclmul") std::uint32_t Finish(__m128i a, const std::uint8_t *p, std::size_t left) {
+YENC_INLINE(YENC_PCLMUL_ISA) std::uint32_t Finish(__m128i a, const std::uint8_t *p, std::size_t left) {
   for (; left >= 16; p += 16, left -= 16) a = Fold(a, Load128(p), Multipliers<kOver16Bytes>());
   std::uint8_t folded[16];
   _mm_storeu_si128(reinterpret_cast<__m128i *>(folded), a);
   return ~Crc32Slice8Register(Crc32Slice8Register(0, folded, sizeof folded), p, left);
 }
 
-YENC_INLINE("avx2,vpclmulqdq,pclmul") __m256i Load256(const std::uint8_t *p) {
+YENC_INLINE(YENC_VPCLMUL_ISA) __m256i Load256(const std::uint8_t *p) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
 }
 
 // Fold on both 16-byte halves at once.
-YENC_INLINE("avx2,vpclmulqdq,pclmul") __m256i Fold256(__m256i a, __m256i next, __m256i multipliers) {
+YENC_INLINE(YENC_VPCLMUL_ISA) __m256i Fold256(__m256i a, __m256i next, __m256i multipliers) {
   const __m256i high = _mm256_clmulepi64_epi128(a, multipliers, 0x00);
   const __m256i low = _mm256_clmulepi64_epi128(a, multipliers, 0x11);
   return _mm256_xor_si256(_mm256_xor_si256(high, low), next);

@@ -38,7 +38,7 @@
 
 namespace yenc::x86 {
 
-YENC_KERNEL("sse2,pclmul") std::uint32_t Crc32UpdatePclmul(std::uint32_t running, const void *data, std::uint32_t length) {
+YENC_KERNEL(YENC_PCLMUL_ISA) std::uint32_t Crc32UpdatePclmul(std::uint32_t running, const void *data, std::uint32_t length) {
   if (data == nullptr) return 0;
   const auto *p = static_cast<const std::uint8_t *>(data);
   std::size_t left = length;
@@ -59,7 +59,7 @@ YENC_KERNEL("sse2,pclmul") std::uint32_t Crc32UpdatePclmul(std::uint32_t running
   return Finish(x0, p, left);
 }
 
-YENC_KERNEL("avx2,vpclmulqdq,pclmul") std::uint32_t Crc32UpdateVpclmul(std::uint32_t running, const void *data,
+YENC_KERNEL(YENC_VPCLMUL_ISA) std::uint32_t Crc32UpdateVpclmul(std::uint32_t running, const void *data,
                                                                       std::uint32_t length) {
   if (data == nullptr) return 0;
   const auto *p = static_cast<const std::uint8_t *>(data);

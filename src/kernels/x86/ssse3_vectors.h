@@ -15,7 +15,7 @@
 
 #pragma once
 
-#include "kernels/x86/cpu_features.h"
+#include "kernels/x86/x86_kernels.h"
 
 #if YENC_X86
 
@@ -25,8 +25,6 @@
 #include <cstdint>
 
 #include "kernels/x86/escape_tables.h"
-
-#define YENC_SSSE3_ISA "ssse3"
 
 namespace yenc::x86 {
 

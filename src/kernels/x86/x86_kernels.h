@@ -1,31 +1,53 @@
-// The x86 kernels. Each one needs the instruction sets in its name; the
-// dispatchers call them only when DetectFeatures() reports those.
+// The x86 kernels, each with the instruction sets of its target attribute and
+// its row in its family's list, best first. A row's CPU test comes from the
+// same target string as the kernel's code, so the two cannot part.
 #pragma once
 
 #include "kernels/x86/cpu_features.h"
 
 #if YENC_X86
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
 #include "kernels/byte_loop.h"
+#include "kernels/byte_loop_kernels.h"
+#include "kernels/crc32_kernels.h"
+
+#define YENC_SSE2_ISA "sse2"
+#define YENC_SSSE3_ISA "ssse3"
+#define YENC_AVX2_ISA "avx2,popcnt,bmi,bmi2"
+#define YENC_AVX2_VPCLMUL_ISA YENC_AVX2_ISA ",pclmul,vpclmulqdq"
+#define YENC_PCLMUL_ISA "sse2,pclmul"
+#define YENC_VPCLMUL_ISA "avx2,vpclmulqdq,pclmul"
 
 namespace yenc::x86 {
 
-// Crc32Update by folding with carry-less multiplication. Needs SSE2 and PCLMULQDQ.
+// Crc32Update by folding with carry-less multiplication, on 128-bit registers
+// and on 256-bit ones.
 std::uint32_t Crc32UpdatePclmul(std::uint32_t running, const void *data, std::uint32_t length);
-// The same on 256-bit registers. Needs AVX2, PCLMULQDQ and VPCLMULQDQ.
 std::uint32_t Crc32UpdateVpclmul(std::uint32_t running, const void *data, std::uint32_t length);
 
-// The byte loop; each leaves the sink calls, the text, the line count and the
-// CRC exactly as the portable loop does. ByteLoopSsse3 needs SSSE3; ByteLoopAvx2 needs AVX2, POPCNT, BMI1
-// and BMI2; ByteLoopAvx2Vpclmul, which computes the CRC itself, also PCLMULQDQ
-// and VPCLMULQDQ.
-void ByteLoopSse2(PassOutput &out, const std::uint8_t *block, std::size_t length);
-void ByteLoopSsse3(PassOutput &out, const std::uint8_t *block, std::size_t length);
-void ByteLoopAvx2(PassOutput &out, const std::uint8_t *block, std::size_t length);
-void ByteLoopAvx2Vpclmul(PassOutput &out, const std::uint8_t *block, std::size_t length);
+inline constexpr auto kCrc32s = std::to_array<Crc32Kernel>({
+    {"vpclmul", &Crc32UpdateVpclmul, &Supports<FeaturesNamed(YENC_VPCLMUL_ISA)>},
+    {"pclmul", &Crc32UpdatePclmul, &Supports<FeaturesNamed(YENC_PCLMUL_ISA)>},
+});
+
+// The byte loop; each leaves the flushes, the text, the line count and the
+// CRC exactly as the portable loop does. ByteLoopAvx2Vpclmul computes the CRC
+// from its own vectors; the others take it from Crc32Update.
+void ByteLoopSse2(ByteLoopOutput &out, const std::uint8_t *block, std::size_t length);
+void ByteLoopSsse3(ByteLoopOutput &out, const std::uint8_t *block, std::size_t length);
+void ByteLoopAvx2(ByteLoopOutput &out, const std::uint8_t *block, std::size_t length);
+void ByteLoopAvx2Vpclmul(ByteLoopOutput &out, const std::uint8_t *block, std::size_t length);
+
+inline constexpr auto kByteLoops = std::to_array<ByteLoopKernel>({
+    {"avx2+vpclmul", &ByteLoopAvx2Vpclmul, &Supports<FeaturesNamed(YENC_AVX2_VPCLMUL_ISA)>},
+    {"avx2", &ByteLoopAvx2, &Supports<FeaturesNamed(YENC_AVX2_ISA)>},
+    {"ssse3", &ByteLoopSsse3, &Supports<FeaturesNamed(YENC_SSSE3_ISA)>},
+    {"sse2", &ByteLoopSse2, &Supports<FeaturesNamed(YENC_SSE2_ISA)>},
+});
 
 }  // namespace yenc::x86
 
