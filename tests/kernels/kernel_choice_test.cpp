@@ -54,10 +54,10 @@ TEST(KernelChoice, EveryFamilyEndsWithItsReference) {
   EXPECT_EQ(AvailableCrc32s().back().routine, &Crc32UpdatePortable);
 }
 
-// The byte loops come best first, and each one the processor reports (asked
-// apart from DetectFeatures) is among them.
+// The byte loops come best first, and those the processor has, by the
+// compiler's own detection, are among them.
 TEST(KernelChoice, ByteLoopsComeBestFirst) {
-  const std::vector<std::string_view> ranking = {"avx2+vpclmul", "avx2", "ssse3", "sse2", "portable"};
+  const std::vector<std::string_view> ranking = {"avx2+vpclmul", "avx2", "ssse3+pclmul", "ssse3", "sse2", "portable"};
   std::vector<std::string_view> names;
   for (const ByteLoopKernel &kernel : AvailableByteLoops()) names.push_back(kernel.name);
   std::vector<std::string_view> ranked;
@@ -65,7 +65,10 @@ TEST(KernelChoice, ByteLoopsComeBestFirst) {
                [&](std::string_view name) { return std::find(names.begin(), names.end(), name) != names.end(); });
   EXPECT_EQ(names, ranked);
 #if defined(__i386__) || defined(__x86_64__)
-  EXPECT_EQ(std::find(names.begin(), names.end(), "ssse3") != names.end(), __builtin_cpu_supports("ssse3") != 0);
+  const bool ssse3 = __builtin_cpu_supports("ssse3") != 0;
+  EXPECT_EQ(std::find(names.begin(), names.end(), "ssse3") != names.end(), ssse3);
+  EXPECT_EQ(std::find(names.begin(), names.end(), "ssse3+pclmul") != names.end(),
+            ssse3 && __builtin_cpu_supports("pclmul") != 0);
   EXPECT_EQ(std::find(names.begin(), names.end(), "sse2") != names.end(), __builtin_cpu_supports("sse2") != 0);
 #endif
 }

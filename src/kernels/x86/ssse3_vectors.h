@@ -34,6 +34,8 @@ constexpr std::int32_t kWidth = 16;
 constexpr bool kPlainPath = true;
 
 struct Chunk {
+  // The source bytes, for a CRC folded from them.
+  __m128i source;
   __m128i encoded;
   __m128i escaped;
   std::uint32_t mask;
@@ -43,10 +45,11 @@ YENC_INLINE(YENC_SSSE3_ISA) Chunk Load(const std::uint8_t *source) {
   // Entries for the nibbles of NUL, TAB, LF, CR and the full stop; 0 elsewhere
   // matches no byte of that nibble. Bytes from 0x80 up shuffle to 0, unmatched.
   const __m128i byNibble = _mm_setr_epi8(0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0x09, 0x0A, 0, 0, 0x0D, 0x2E, 0);
-  const __m128i encoded = _mm_add_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(source)), _mm_set1_epi8(42));
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(source));
+  const __m128i encoded = _mm_add_epi8(bytes, _mm_set1_epi8(42));
   const __m128i escaped = _mm_or_si128(_mm_cmpeq_epi8(encoded, _mm_shuffle_epi8(byNibble, encoded)),
                                        _mm_cmpeq_epi8(encoded, _mm_set1_epi8('=')));
-  return {encoded, escaped, static_cast<std::uint32_t>(_mm_movemask_epi8(escaped))};
+  return {bytes, encoded, escaped, static_cast<std::uint32_t>(_mm_movemask_epi8(escaped))};
 }
 
 // For the bytes after a read's last vector only: without POPCNT, which the
