@@ -1,5 +1,6 @@
-// The byte loop with SSSE3, for processors without AVX2: the text of each
-// vector made by byte shuffles, as in the AVX2 loops.
+// The byte loop with SSSE3, after the CRC of the read by Crc32Update: for
+// processors without AVX2 or PCLMULQDQ, or when the CRC is forced to another
+// variant.
 
 #include "kernels/x86/x86_kernels.h"
 

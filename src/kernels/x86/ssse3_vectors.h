@@ -1,17 +1,12 @@
-// The vectors of the SSSE3 byte loop, 16 source bytes each, for
-// byte_loop_template.h: the AVX2 loop's method on 128-bit registers.
-//
-// The escapes are found with one byte shuffle: five of the six escaped values
-// have distinct low nibbles, so a 16-entry table indexed by the low nibble
-// holds the one escaped value each nibble can stand for, and a byte is escaped
-// when it equals its entry; the equals sign, whose nibble it shares with CR,
-// is compared apart.
-//
-// The text is made 8 bytes at a time by the shuffles of escape_tables.h,
-// without a branch on the escapes. The escapes of each group, which place the
-// next, are summed by PSADBW: the processors of SSSE3 before Nehalem lack
-// POPCNT, and a table of counts ran a fifth slower here. When a read starts with vectors that hold none (zeros, ASCII
-// text), a branch pays, and such vectors are stored whole.
+// The vectors of the SSSE3 byte loops, 16 source bytes each, for
+// byte_loop_template.h: the method of avx2_vectors.h on 128-bit registers.
+// The escapes are found with one byte shuffle by low nibble, and the text is
+// made 8 bytes at a time by the shuffles of escape_tables.h, without a branch
+// on the escapes. The escapes of the first group, which place the second, are
+// summed by PSADBW: the processors of SSSE3 before Nehalem lack POPCNT, and a
+// table of counts ran a fifth slower here. When a read starts with vectors
+// that hold none (zeros, ASCII text), a branch pays, and such vectors are
+// stored whole.
 
 #pragma once
 
@@ -74,7 +69,7 @@ YENC_INLINE(YENC_SSSE3_ISA) std::ptrdiff_t Store(char *place, const Chunk &chunk
   }
   const __m128i shifted = _mm_add_epi8(chunk.encoded, _mm_and_si128(chunk.escaped, _mm_set1_epi8(64)));
   const __m128i equals = _mm_set1_epi8('=');
-  // The escapes of each half.
+  // The escapes of each group of 8.
   const __m128i sums = _mm_sad_epu8(_mm_and_si128(chunk.escaped, _mm_set1_epi8(1)), _mm_setzero_si128());
   const std::size_t lowLength = 8 + static_cast<std::uint32_t>(_mm_cvtsi128_si32(sums));
   const std::size_t highLength = 8 + static_cast<std::uint32_t>(_mm_extract_epi16(sums, 4));
