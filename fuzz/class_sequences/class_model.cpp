@@ -2,21 +2,10 @@
 
 #include <algorithm>
 
+#include "contract/yenc_encoder.h"
 #include "reliability/yenc_text_model.h"
 
 namespace yenc::fuzz {
-
-namespace {
-
-constexpr std::int32_t kSourceNil = -1001;
-constexpr std::int32_t kOpenFailed = -1002;
-constexpr std::int32_t kDestinationNil = -1003;
-constexpr std::int32_t kDestinationExists = -1007;
-constexpr std::int32_t kDestinationNotWritten = -1602;
-constexpr std::int32_t kStreamNil = -1803;
-constexpr std::int32_t kRefused = -10100;
-
-}  // namespace
 
 bool ModelEncoder::Refuse(std::int32_t code) {
   lastError_ = code;
@@ -24,14 +13,14 @@ bool ModelEncoder::Refuse(std::int32_t code) {
 }
 
 bool ModelEncoder::CheckNewDestination(const ModelItem &destination) {
-  if (destination.nil) return Refuse(kDestinationNil);
-  if (!host_.fileExists) return Refuse(kRefused);
-  if (destination.folderExists && folder_.contains(destination.name)) return Refuse(kDestinationExists);
+  if (destination.nil) return Refuse(kResultDestinationNil);
+  if (!host_.fileExists) return Refuse(kResultRefused);
+  if (destination.folderExists && folder_.contains(destination.name)) return Refuse(kResultDestinationExists);
   return true;
 }
 
 bool ModelEncoder::CheckStream(ModelStream stream) {
-  if (stream != ModelStream::kWriter || !host_.interfaces) return Refuse(kStreamNil);
+  if (stream != ModelStream::kWriter || !host_.interfaces) return Refuse(kResultStreamNil);
   return true;
 }
 
@@ -39,7 +28,7 @@ bool ModelEncoder::CheckStream(ModelStream stream) {
 // job is left.
 void ModelEncoder::StartAfresh() {
   sourceOpen_ = false;
-  lastError_ = 0;
+  lastError_ = kResultOk;
   multiPart_ = false;
   partCount_ = 0;
   partsEncoded_ = 0;
@@ -47,18 +36,18 @@ void ModelEncoder::StartAfresh() {
 
 bool ModelEncoder::OpenSource(const ModelItem &source) {
   StartAfresh();
-  if (source.nil) return Refuse(kSourceNil);
-  if (!host_.properties) return Refuse(kRefused);
+  if (source.nil) return Refuse(kResultSourceNil);
+  if (!host_.properties) return Refuse(kResultRefused);
   sourceName_ = source.name;
   const auto file = folder_.find(source.name);
-  if (!source.folderExists || !source.opens || file == folder_.end()) return Refuse(kOpenFailed);
+  if (!source.folderExists || !source.opens || file == folder_.end()) return Refuse(kResultOpenFailed);
   sourceBytes_ = file->second;
   sourceOpen_ = true;
   return true;
 }
 
 bool ModelEncoder::OpenDestination(const ModelItem &destination, ModelAnswer &answer) {
-  if (!destination.folderExists || !destination.opens) return Refuse(kDestinationNotWritten);
+  if (!destination.folderExists || !destination.opens) return Refuse(kResultDestinationNotWritten);
   folder_[destination.name] = "";
   answer.createdFile = true;
   return true;
@@ -70,7 +59,7 @@ void ModelEncoder::Deliver(ModelAnswer &answer, const ModelItem *destination, st
   }
   answer.chunks = std::move(chunks);
   answer.result = true;
-  lastError_ = 0;
+  lastError_ = kResultOk;
 }
 
 ModelAnswer ModelEncoder::WholeJob(const ModelItem &source, const ModelItem *destination) {
@@ -89,7 +78,7 @@ ModelAnswer ModelEncoder::WholeJob(const ModelItem &source, const ModelItem *des
 ModelAnswer ModelEncoder::PartJob(const ModelItem *destination) {
   ModelAnswer answer;
   if (PartsDone() || !sourceOpen_) {
-    Refuse(kRefused);
+    Refuse(kResultRefused);
     return answer;
   }
   if (destination != nullptr && !OpenDestination(*destination, answer)) return answer;
@@ -123,7 +112,7 @@ ModelAnswer ModelEncoder::BeginMultiPart(const ModelItem &source, std::int32_t p
   ModelAnswer answer;
   if (partSize <= 0) {
     StartAfresh();
-    Refuse(kRefused);
+    Refuse(kResultRefused);
     return answer;
   }
   if (!OpenSource(source)) return answer;

@@ -2,7 +2,7 @@
 // against the model of class_model.h; any difference aborts.
 //
 // The input is read as a small program: a byte of host options, four source
-// files, then operations on two objects: the seven methods with nil, valid,
+// files, then operations on two objects: every method with nil, valid,
 // existing, unreachable and unopenable arguments and any part size, writes of
 // any LineLength, and the replacement of an object. After each operation the
 // answers, LastError, LineLength, PartsDone, the handles held, the files in

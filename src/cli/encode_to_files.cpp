@@ -75,7 +75,7 @@ class FileJob {
 
   FileOutcome Run() {
     if (!plan_.sharedDestination.empty()) {
-      return Fail(DescribeFailure(kDestinationExists, plan_.path, plan_.sharedDestination) +
+      return Fail(DescribeFailure(yenc::kResultDestinationExists, plan_.path, plan_.sharedDestination) +
                   ", also the output of an earlier file");
     }
     if (!context_.partSize) return RunWhole();
@@ -94,8 +94,8 @@ class FileJob {
     context_.progress.Starting(plan_.path, 1, 1);
     const bool encoded = encoder_.EncodeToFile(source.Object(), target.Object());
     const std::int32_t code = encoder_.LastError();
-    if (!encoded || code != kDone) {
-      if (wasFree && (encoded || code == kDestinationNotWritten)) created_.AddIfLeft(destination);
+    if (!encoded || code != yenc::kResultOk) {
+      if (wasFree && (encoded || code == yenc::kResultDestinationNotWritten)) created_.AddIfLeft(destination);
       return Fail(DescribeFailure(code, plan_.path, destination));
     }
     created_.Add(destination);
@@ -106,7 +106,7 @@ class FileJob {
   FileOutcome RunParts() {
     // No set is ever written half over older files.
     for (const std::string &destination : plan_.destinations) {
-      if (Taken(destination)) return Fail(DescribeFailure(kDestinationExists, plan_.path, destination));
+      if (Taken(destination)) return Fail(DescribeFailure(yenc::kResultDestinationExists, plan_.path, destination));
     }
     auto source = context_.host.NewFolderItem(plan_.path);
     if (!encoder_.BeginMultiPart(source.Object(), *context_.partSize)) {
@@ -120,8 +120,8 @@ class FileJob {
       auto target = context_.host.NewFolderItem(destination);
       const bool encoded = encoder_.EncodePartToFile(target.Object());
       const std::int32_t code = encoder_.LastError();
-      if (!encoded || code != kDone) {
-        if (encoded || code == kDestinationNotWritten) created_.AddIfLeft(destination);
+      if (!encoded || code != yenc::kResultOk) {
+        if (encoded || code == yenc::kResultDestinationNotWritten) created_.AddIfLeft(destination);
         return EndEarly(DescribeFailure(code, plan_.path, destination));
       }
       created_.Add(destination);

@@ -42,7 +42,7 @@ FileOutcome EncodeToStream(const FilePlan &plan, EncodingContext &context, Outpu
     context.progress.Starting(plan.path, 1, 1);
     const bool encoded = WithWriter(context, output, outcome.bytesOut,
                                     [&](void *writer) { return encoder.EncodeToStream(source.Object(), writer); });
-    if (!encoded || encoder.LastError() != kDone) return fail(encoder.LastError());
+    if (!encoded || encoder.LastError() != yenc::kResultOk) return fail(encoder.LastError());
     outcome.parts = 1;
   } else {
     if (!encoder.BeginMultiPart(source.Object(), *context.partSize)) return fail(encoder.LastError());
@@ -50,7 +50,7 @@ FileOutcome EncodeToStream(const FilePlan &plan, EncodingContext &context, Outpu
       context.progress.Starting(plan.path, outcome.parts + 1, plan.partCount);
       const bool encoded = WithWriter(context, output, outcome.bytesOut,
                                       [&](void *writer) { return encoder.EncodePartToStream(writer); });
-      if (!encoded || encoder.LastError() != kDone) {
+      if (!encoded || encoder.LastError() != yenc::kResultOk) {
         encoder.EndMultiPart();
         return fail(encoder.LastError());
       }

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "contract/yenc_encoder.h"
 #include "emulated_host/yenc_encoder_object.h"
 
 namespace yenc_cli {
@@ -15,7 +16,7 @@ EncoderPlugin LoadEncoderPlugin(emulated_host::Host &host, const std::string &pa
     plugin.problem = std::string(error.what()) + " (name the plugin with --plugin PATH or YENC_PLUGIN)";
     return plugin;
   }
-  plugin.yencClass = plugin.library->FindClass("YEncEncoder");
+  plugin.yencClass = plugin.library->FindClass(yenc::kClassName);
   if (plugin.yencClass == nullptr) {
     plugin.problem = "the plugin " + path + " registers no YEncEncoder class";
     return plugin;

@@ -44,10 +44,10 @@ std::string Composed(std::int32_t code, const std::string &detail, const std::st
 
 std::string DescribeFailure(std::int32_t code, const std::string &source, const std::string &destination) {
   switch (code) {
-    case kSourceNotOpened: return Composed(code, "", WhyNotReadable(source));
-    case kNoDestination:
-    case kDestinationExists: return Composed(code, destination, "");
-    case kDestinationNotWritten: return Composed(code, destination, WhyNotWritable(destination));
+    case yenc::kResultOpenFailed: return Composed(code, "", WhyNotReadable(source));
+    case yenc::kResultDestinationNil:
+    case yenc::kResultDestinationExists: return Composed(code, destination, "");
+    case yenc::kResultDestinationNotWritten: return Composed(code, destination, WhyNotWritable(destination));
     default: return Composed(code, "", "");
   }
 }

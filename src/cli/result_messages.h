@@ -5,19 +5,9 @@
 #include <cstdint>
 #include <string>
 
-namespace yenc_cli {
+#include "contract/yenc_encoder.h"
 
-enum ResultCode : std::int32_t {
-  kDone = 0,
-  kLastReadFailed = 1,
-  kNoSource = -1001,
-  kSourceNotOpened = -1002,
-  kNoDestination = -1003,
-  kDestinationExists = -1007,
-  kDestinationNotWritten = -1602,
-  kNoStream = -1803,
-  kRefusedByHost = -10100,
-};
+namespace yenc_cli {
 
 std::string DescribeResult(std::int32_t code);
 

@@ -2,38 +2,27 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
+
+#include "contract/yenc_encoder.h"
 
 namespace emulated_host {
 
 namespace {
 
-struct Declared {
-  const char *name;
-  const char *declaration;
-};
-
-// The signatures this wrapper calls with follow from these exact declarations.
-constexpr Declared kMethods[] = {
-    {"EncodeToFile", "EncodeToFile(source as FolderItem,destination as FolderItem) as Boolean"},
-    {"EncodeToStream", "EncodeToStream(source as FolderItem,destination as IBinaryStreamWriter) as Boolean"},
-    {"BeginMultiPart", "BeginMultiPart(source as FolderItem,partSize as Integer) as Boolean"},
-    {"EndMultiPart", "EndMultiPart()"},
-    {"EncodePartToFile", "EncodePartToFile(destination as FolderItem) as Boolean"},
-    {"EncodePartToStream", "EncodePartToStream(destination as IBinaryStreamWriter) as Boolean"},
-    {"PartsDone", "PartsDone() as Boolean"},
-};
-
 constexpr const char *kIntegerProperties[] = {"LineLength", "LastError"};
 
 const RegisteredClass &Checked(const RegisteredClass &yencClass) {
-  for (const Declared &expected : kMethods) {
-    const MethodRecord *method = yencClass.FindMethod(expected.name);
+  // The signatures this wrapper calls with follow from these exact declarations.
+  for (const char *declaration : yenc::kMethodDeclarations) {
+    const std::string_view name = yenc::MethodName(declaration);
+    const MethodRecord *method = yencClass.FindMethod(name);
     if (method == nullptr) {
-      throw std::invalid_argument("class " + yencClass.Name() + " has no method " + expected.name);
+      throw std::invalid_argument("class " + yencClass.Name() + " has no method " + std::string(name));
     }
-    if (method->declaration != expected.declaration) {
+    if (method->declaration != declaration) {
       throw std::invalid_argument("class " + yencClass.Name() + " declares \"" + method->declaration +
-                                  "\" where \"" + expected.declaration + "\" is expected");
+                                  "\" where \"" + declaration + "\" is expected");
     }
   }
   for (const char *name : kIntegerProperties) {
@@ -50,35 +39,36 @@ const RegisteredClass &Checked(const RegisteredClass &yencClass) {
 YEncEncoderObject::YEncEncoderObject(Host &host, const RegisteredClass &yencClass)
     : host_(host), instance_(host.NewInstance(Checked(yencClass))) {}
 
-bool YEncEncoderObject::Boolean(std::uint8_t result, const char *method) {
+template <typename... Arguments>
+bool YEncEncoderObject::CallBoolean(const char *declaration, Arguments... arguments) {
+  const std::string_view name = yenc::MethodName(declaration);
+  const auto result = instance_->Call<std::uint8_t>(name, arguments...);
   if (result > 1) {
-    host_.AddProblem(std::string(method) + " returned " + std::to_string(result) + ", which is no Boolean (0 or 1)");
+    host_.AddProblem(std::string(name) + " returned " + std::to_string(result) + ", which is no Boolean (0 or 1)");
   }
   return result != 0;
 }
 
 bool YEncEncoderObject::EncodeToFile(void *source, void *destination) {
-  return Boolean(instance_->Call<std::uint8_t>("EncodeToFile", source, destination), "EncodeToFile");
+  return CallBoolean(yenc::kEncodeToFile, source, destination);
 }
 
 bool YEncEncoderObject::EncodeToStream(void *source, void *stream) {
-  return Boolean(instance_->Call<std::uint8_t>("EncodeToStream", source, stream), "EncodeToStream");
+  return CallBoolean(yenc::kEncodeToStream, source, stream);
 }
 
 bool YEncEncoderObject::BeginMultiPart(void *source, std::int32_t partSize) {
-  return Boolean(instance_->Call<std::uint8_t>("BeginMultiPart", source, partSize), "BeginMultiPart");
+  return CallBoolean(yenc::kBeginMultiPart, source, partSize);
 }
 
-void YEncEncoderObject::EndMultiPart() { instance_->Call<void>("EndMultiPart"); }
+void YEncEncoderObject::EndMultiPart() { instance_->Call<void>(yenc::MethodName(yenc::kEndMultiPart)); }
 
 bool YEncEncoderObject::EncodePartToFile(void *destination) {
-  return Boolean(instance_->Call<std::uint8_t>("EncodePartToFile", destination), "EncodePartToFile");
+  return CallBoolean(yenc::kEncodePartToFile, destination);
 }
 
-bool YEncEncoderObject::EncodePartToStream(void *stream) {
-  return Boolean(instance_->Call<std::uint8_t>("EncodePartToStream", stream), "EncodePartToStream");
-}
+bool YEncEncoderObject::EncodePartToStream(void *stream) { return CallBoolean(yenc::kEncodePartToStream, stream); }
 
-bool YEncEncoderObject::PartsDone() { return Boolean(instance_->Call<std::uint8_t>("PartsDone"), "PartsDone"); }
+bool YEncEncoderObject::PartsDone() { return CallBoolean(yenc::kPartsDone); }
 
 }  // namespace emulated_host

@@ -39,7 +39,9 @@ class YEncEncoderObject {
   void Release() { instance_.Release(); }
 
  private:
-  bool Boolean(std::uint8_t result, const char *method);
+  // Calls the method of that declaration and checks that it answers a Boolean.
+  template <typename... Arguments>
+  bool CallBoolean(const char *declaration, Arguments... arguments);
 
   Host &host_;
   Reference<Instance> instance_;

@@ -1,22 +1,18 @@
 #include "encoder/encoder_data.h"
 
+#include "host/file_access.h"
 #include "host/resolved_routines.h"
 
 namespace yenc {
 
 void InitialiseEncoderData(EncoderData &data) {
   data.LineLength = kDefaultLineLength;
-  data.LastError = kResultOk;
   data.SourceFile = nullptr;
   data.DestinationFile = nullptr;
   data.SourceSize = 0;
   data.SourceName = nullptr;
-  data.PartCount = 0;
-  data.PartsEncoded = 0;
-  data.NextPartOffset = 0;
-  data.SourcePosition = 0;
-  data.MultiPart = 1;
-  data.DestinationFailed = 0;
+  // A new object answers as if its empty multipart job were done.
+  ResetJobFields(data, 1);
 }
 
 void CleanUpEncoderData(EncoderData &data) {
@@ -27,11 +23,14 @@ void CleanUpEncoderData(EncoderData &data) {
   }
 }
 
-bool CloseFile(k32::HANDLE file, bool flush) {
-  bool flushed = true;
-  if (flush) flushed = k32::kernel32.FlushFileBuffers(file) != 0;
-  k32::kernel32.CloseHandle(file);
-  return flushed;
+void ResetJobFields(EncoderData &data, std::uint8_t multiPart) {
+  data.LastError = kResultOk;
+  data.MultiPart = multiPart;
+  data.PartCount = 0;
+  data.PartsEncoded = 0;
+  data.NextPartOffset = 0;
+  data.SourcePosition = 0;
+  data.DestinationFailed = 0;
 }
 
 void CloseJobFiles(EncoderData &data) {

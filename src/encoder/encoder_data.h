@@ -1,4 +1,4 @@
-// The per-object record of a YEncEncoder, its result codes and the closing of a job's files.
+// The per-object record of a YEncEncoder and the closing of a job's files.
 //
 // The host allocates the record inside each object and reads LineLength at
 // byte 0 and LastError at byte 4 by itself; the other fields are the
@@ -9,23 +9,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "contract/yenc_encoder.h"
 #include "host/host_string_access.h"
 #include "kernel32/kernel32.h"
 
 namespace yenc {
-
-// Values of LastError. No message text goes with any of them.
-enum ResultCode : std::int32_t {
-  kResultOk = 0,
-  kResultLastReadFailed = 1,
-  kResultSourceNil = -1001,
-  kResultOpenFailed = -1002,
-  kResultDestinationNil = -1003,
-  kResultDestinationExists = -1007,
-  kResultDestinationNotWritten = -1602,
-  kResultStreamNil = -1803,
-  kResultRefused = -10100,
-};
 
 struct EncoderData {
   std::int32_t LineLength;
@@ -55,8 +43,10 @@ inline constexpr std::int32_t kDefaultLineLength = 128;
 void InitialiseEncoderData(EncoderData &data);
 void CleanUpEncoderData(EncoderData &data);
 
-// Flushes the file first when asked; returns false when that flush failed.
-bool CloseFile(k32::HANDLE file, bool flush);
+// Leaves the job fields as no job has them: LastError 0, no part counted,
+// read or written, and MultiPart as given. The files, SourceName and
+// SourceSize are the caller's.
+void ResetJobFields(EncoderData &data, std::uint8_t multiPart);
 
 // Closes the source without flushing and the destination after flushing it, and clears both.
 void CloseJobFiles(EncoderData &data);

@@ -12,21 +12,14 @@ namespace {
 // and no handle of it is left open.
 void StartAfresh(EncoderData &data) {
   CloseJobFiles(data);
-  data.LastError = kResultOk;
-  data.MultiPart = 0;
-  data.PartCount = 0;
-  data.PartsEncoded = 0;
-  data.NextPartOffset = 0;
-  data.SourcePosition = 0;
-  data.DestinationFailed = 0;
+  ResetJobFields(data, 0);
 }
 
 bool OpenDestination(EncoderData &data, void *destination) {
   data.DestinationFailed = 0;
   if (destination == nullptr) return true;
-  data.DestinationFile = OpenFolderItemFile(destination, true, data);
-  if (data.LastError == kResultOk) return true;
-  data.DestinationFile = nullptr;
+  data.DestinationFile = OpenFolderItemFile(destination, true);
+  if (data.DestinationFile != nullptr) return true;
   data.LastError = kResultDestinationNotWritten;
   return false;
 }
@@ -50,9 +43,8 @@ bool OpenSource(EncoderData &data, void *source) {
     data.LastError = kResultRefused;
     return false;
   }
-  data.SourceFile = OpenFolderItemFile(source, false, data);
-  if (data.LastError != kResultOk) {
-    data.SourceFile = nullptr;
+  data.SourceFile = OpenFolderItemFile(source, false);
+  if (data.SourceFile == nullptr) {
     data.LastError = kResultOpenFailed;
     return false;
   }

@@ -4,6 +4,7 @@
 
 #include "kernels/byte_loop.h"
 #include "encoder/yenc_format.h"
+#include "host/file_access.h"
 #include "host/resolved_routines.h"
 
 namespace yenc {

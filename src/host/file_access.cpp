@@ -35,15 +35,6 @@ k32::HANDLE OpenPath(HostString path, const OpenArguments &how) {
   return file;
 }
 
-void WriteToDestination(void *context, HostString buffer) {
-  auto &data = *static_cast<EncoderData *>(context);
-  const auto length = static_cast<k32::DWORD>(StringLength(buffer));
-  k32::DWORD written = 0;
-  const bool ok = k32::kernel32.WriteFile(data.DestinationFile, StringBytes(buffer), length, &written, nullptr) != 0;
-  SetStringLength(buffer, static_cast<std::intptr_t>(written));
-  if (!ok || written != length) data.DestinationFailed = 1;
-}
-
 }  // namespace
 
 void DecideWideOpen() {
@@ -62,19 +53,14 @@ void DecideWideOpen() {
 
 k32::CreateFileWRoutine WideOpen() { return wideOpen.load(); }
 
-k32::HANDLE OpenFolderItemFile(void *item, bool forWriting, EncoderData &data) {
-  data.LastError = kResultOk;
+k32::HANDLE OpenFolderItemFile(void *item, bool forWriting) {
   const HostString path = PathFromFolderItem(item);
   k32::HANDLE file = k32::InvalidHandle();
   if (path != nullptr) {
     file = OpenPath(path, forWriting ? kWriting : kReading);
     UnlockString(path);
   }
-  if (file == k32::InvalidHandle() || file == nullptr) {
-    data.LastError = kResultOpenFailed;
-    return nullptr;
-  }
-  return file;
+  return file == k32::InvalidHandle() ? nullptr : file;
 }
 
 std::int64_t ReadFileSize(k32::HANDLE file) {
@@ -83,6 +69,11 @@ std::int64_t ReadFileSize(k32::HANDLE file) {
   return static_cast<std::int64_t>((static_cast<std::uint64_t>(high) << 32) | low);
 }
 
-Sink FileSink(EncoderData &data) { return Sink{WriteToDestination, &data}; }
+bool CloseFile(k32::HANDLE file, bool flush) {
+  bool flushed = true;
+  if (flush) flushed = k32::kernel32.FlushFileBuffers(file) != 0;
+  k32::kernel32.CloseHandle(file);
+  return flushed;
+}
 
 }  // namespace yenc

@@ -1,11 +1,9 @@
 // Files named by FolderItem objects: opened through CreateFileW where the
-// system offers it, CreateFileA otherwise; sized; written by the FileSink.
+// system offers it, CreateFileA otherwise; sized; closed.
 #pragma once
 
 #include <cstdint>
 
-#include "encoder/encoder_data.h"
-#include "encoder/sink.h"
 #include "kernel32/kernel32.h"
 
 namespace yenc {
@@ -18,16 +16,15 @@ void DecideWideOpen();
 k32::CreateFileWRoutine WideOpen();
 
 // Opens the item's file: for reading with read sharing, or created new for
-// writing with no sharing. Sets LastError to 0, or to -1002 and returns none
-// when the file could not be opened (also when the host gives no path, or no
-// UTF-16 form of it).
-k32::HANDLE OpenFolderItemFile(void *item, bool forWriting, EncoderData &data);
+// writing with no sharing. Returns none when the file could not be opened
+// (also when the host gives no path, or no UTF-16 form of it); what that
+// means for the job is the caller's to say.
+k32::HANDLE OpenFolderItemFile(void *item, bool forWriting);
 
 // The size of an open file, from the two halves GetFileSize gives.
 std::int64_t ReadFileSize(k32::HANDLE file);
 
-// The sink of the file methods: its context is the job's EncoderData. A
-// failed or short write is kept in DestinationFailed.
-Sink FileSink(EncoderData &data);
+// Flushes the file first when asked; returns false when that flush failed.
+bool CloseFile(k32::HANDLE file, bool flush);
 
 }  // namespace yenc

@@ -15,20 +15,9 @@ constinit const PropertyRecord EncoderPropertyTable[2] = {
     {0, "LineLength", "Integer", 0, kHostAccess, kHostAccess, offsetof(EncoderData, LineLength), 0, 0, 0},
 };
 
-// Declarations are exact texts: no blank after a comma, no result type for EndMultiPart.
-constinit const MethodTable EncoderMethodTable = {
-    {EncodeToFileMethod, 0, "EncodeToFile(source as FolderItem,destination as FolderItem) as Boolean", 0},
-    {EncodeToStreamMethod, 0, "EncodeToStream(source as FolderItem,destination as IBinaryStreamWriter) as Boolean", 0},
-    {BeginMultiPartMethod, 0, "BeginMultiPart(source as FolderItem,partSize as Integer) as Boolean", 0},
-    {EndMultiPartMethod, 0, "EndMultiPart()", 0},
-    {EncodePartToFileMethod, 0, "EncodePartToFile(destination as FolderItem) as Boolean", 0},
-    {EncodePartToStreamMethod, 0, "EncodePartToStream(destination as IBinaryStreamWriter) as Boolean", 0},
-    {PartsDoneMethod, 0, "PartsDone() as Boolean", 0},
-};
-
 constinit ClassDefinition EncoderClassDefinition = {
     kPluginInterfaceVersion,
-    "YEncEncoder",
+    kClassName,
     0,
     sizeof(EncoderData),
     0,

@@ -1,5 +1,6 @@
 // The records by which the host knows the class YEncEncoder: the class
-// definition, its two property records and its seven method records.
+// definition and its two property records; the method records are those of
+// script_methods.h.
 //
 // The host reads each as an array of words. They are laid out here as
 // structs of word-sized members so that they are constant data: nothing runs
@@ -11,16 +12,13 @@
 #include <cstdint>
 
 #include "encoder/encoder_data.h"
+#include "plugin/method_records.h"
 
 namespace yenc {
 
 inline constexpr std::int32_t kPluginInterfaceVersion = 8;
 
-inline constexpr std::size_t kMethodRecordWords = 4;
 inline constexpr std::size_t kShortMethodRecordWords = 3;
-inline constexpr std::size_t kMethodCount = 7;
-
-using Word = std::intptr_t;
 
 struct PropertyRecord {
   Word zero1;
@@ -31,24 +29,6 @@ struct PropertyRecord {
   Word writeRoutine;  // -1: the host writes it itself; 0: read-only
   Word dataOffset;    // of the value within EncoderData
   Word zero8, zero9, zero10;
-};
-
-template <typename Routine>
-struct MethodRecord {
-  Routine routine;
-  Word zero2;
-  const char *declaration;
-  Word zero4;
-};
-
-struct MethodTable {
-  MethodRecord<std::uint8_t (*)(void *, void *, void *)> encodeToFile;
-  MethodRecord<std::uint8_t (*)(void *, void *, void *)> encodeToStream;
-  MethodRecord<std::uint8_t (*)(void *, void *, std::int32_t)> beginMultiPart;
-  MethodRecord<void (*)(void *)> endMultiPart;
-  MethodRecord<std::uint8_t (*)(void *, void *)> encodePartToFile;
-  MethodRecord<std::uint8_t (*)(void *, void *)> encodePartToStream;
-  MethodRecord<std::uint8_t (*)(void *)> partsDone;
 };
 
 struct ClassDefinition {
@@ -67,12 +47,10 @@ struct ClassDefinition {
 };
 
 static_assert(sizeof(PropertyRecord) == 10 * sizeof(Word));
-static_assert(sizeof(MethodTable) == kMethodCount * kMethodRecordWords * sizeof(Word));
 static_assert(sizeof(ClassDefinition) == 21 * sizeof(Word));
 
 extern ClassDefinition EncoderClassDefinition;
 extern const PropertyRecord EncoderPropertyTable[2];
-extern const MethodTable EncoderMethodTable;
 
 // The object's record: its address plus the data offset the host filled in,
 // read afresh at every call.

@@ -1,7 +1,7 @@
 #include "plugin/script_methods.h"
 
 #include "encoder/encoder_jobs.h"
-#include "host/file_access.h"
+#include "encoder/file_sink.h"
 #include "host/resolved_routines.h"
 #include "plugin/class_records.h"
 

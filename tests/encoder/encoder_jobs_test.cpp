@@ -13,7 +13,7 @@
 
 #include "emulated_host/handle_count.h"
 #include "encoder/encoder_jobs.h"
-#include "host/file_access.h"
+#include "encoder/file_sink.h"
 #include "host/resolved_routines.h"
 #include "support/hosted_files.h"
 #include "support/kernel_fakes.h"

@@ -1,5 +1,5 @@
-// Opening FolderItems' files, the size read and the FileSink, on the
-// emulated host and the platform's own KERNEL32 (Wine's for the Windows build).
+// Opening FolderItems' files and the size read, on the emulated host and the
+// platform's own KERNEL32 (Wine's for the Windows build).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -25,7 +25,6 @@ using ::testing::ElementsAre;
 
 // Windows 98: 4.10, the top bit set.
 constexpr k32::DWORD kWindows98Version = 0x80000000u | 10u << 8 | 4u;
-constexpr std::int32_t kUnsetResult = 12345;
 
 class FileAccessTest : public HostedFilesTest {
  protected:
@@ -38,10 +37,7 @@ class FileAccessTest : public HostedFilesTest {
     Kernel() = KernelPlan{};
   }
 
-  k32::HANDLE Open(void *item, bool forWriting) {
-    data.LastError = kUnsetResult;
-    return OpenFolderItemFile(item, forWriting, data);
-  }
+  static k32::HANDLE Open(void *item, bool forWriting) { return OpenFolderItemFile(item, forWriting); }
 
   // Another open of the same file, straight through the system.
   static k32::HANDLE OpenElsewhere(const std::string &path, k32::DWORD access, k32::DWORD share) {
@@ -79,7 +75,6 @@ TEST_P(OpenArguments, AreThoseOfTheMode) {
   const k32::HANDLE file = Open(item, c.forWriting);
   ASSERT_NE(file, nullptr);
   EXPECT_NE(file, k32::InvalidHandle());
-  EXPECT_EQ(data.LastError, kResultOk);
   const OpenCall expected{c.wide ? "CreateFileW" : "CreateFileA", PathBytes(item), c.access, c.share, c.disposition,
                           k32::kFileAttributeNormal, true, true};
   EXPECT_THAT(Kernel().opens, ElementsAre(expected));
@@ -107,16 +102,15 @@ struct FailedOpenCase {
 
 class FailedOpens : public FileAccessTest, public ::testing::WithParamInterface<FailedOpenCase> {};
 
-// Every failure leaves none (never the invalid-handle value) and -1002; a
-// file that was there keeps its bytes, and none is created. Both path strings
-// are released either way, or the host's accounting fails the test.
-TEST_P(FailedOpens, GiveNoneAndMinus1002) {
+// Every failure gives none, never the invalid-handle value; a file that was
+// there keeps its bytes, and none is created. Both path strings are released
+// either way, or the host's accounting fails the test.
+TEST_P(FailedOpens, GiveNone) {
   const FailedOpenCase &c = GetParam();
   Decide(c.wide);
   if (c.existing) dir.Write(c.name, *c.existing);
   void *item = Item(c.name, c.answer);
   EXPECT_EQ(Open(item, c.forWriting), nullptr);
-  EXPECT_EQ(data.LastError, kResultOpenFailed);
   EXPECT_EQ(Kernel().opens.size(), c.openCalls);
   if (c.existing) {
     EXPECT_EQ(ReadWholeFile(dir / c.name), *c.existing);
@@ -151,7 +145,6 @@ TEST_F(FileAccessTest, PathWithoutUtf16FormOpensThroughCreateFileA) {
   dir.Write("a.bin", "abc");
   const k32::HANDLE file = Open(Item("a.bin", PathAnswer::kNoUtf16), false);
   ASSERT_NE(file, nullptr);
-  EXPECT_EQ(data.LastError, kResultOk);
   EXPECT_EQ(ReadAll(file), "abc");
   CloseFile(file, false);
 }
@@ -250,50 +243,6 @@ INSTANTIATE_TEST_SUITE_P(
                       SizeCase{"just_below_4_gib", "", 0xFFFF'FFFFu, 0xFFFF'FFFF}),
     [](const auto &param) { return std::string(param.param.label); });
 
-struct SinkCase {
-  const char *label;
-  std::size_t failWriteAt, shortWriteAt;
-  std::intptr_t firstWritten;
-  std::uint8_t failed;
-};
-
-class FileSinkWrites : public FileAccessTest, public ::testing::WithParamInterface<SinkCase> {};
-
-// Two chunks, the first one faulty: each call leaves its count in the length
-// word, and the failure of the first stays in the record after the second.
-TEST_P(FileSinkWrites, KeepCountWrittenAndFailure) {
-  const SinkCase &c = GetParam();
-  FakeKernel();
-  Kernel().failWriteAt = c.failWriteAt;
-  Kernel().shortWriteAt = c.shortWriteAt;
-  data.DestinationFile = Open(Item("out.txt"), true);
-  ASSERT_NE(data.DestinationFile, nullptr);
-  const Sink sink = FileSink(data);
-  EXPECT_EQ(sink.context, &data);
-
-  const std::string first = "=ybegin line=128 size=3 name=a\r\n", second = "=yend size=3 crc32=00000000 \r\n";
-  const HostString buffer = BuildString(first.data(), static_cast<std::int32_t>(first.size()));
-  sink.routine(sink.context, buffer);
-  EXPECT_EQ(StringLength(buffer), c.firstWritten);
-  EXPECT_EQ(data.DestinationFailed, c.failed);
-
-  std::copy(second.begin(), second.end(), StringBytes(buffer));
-  SetStringLength(buffer, static_cast<std::intptr_t>(second.size()));
-  sink.routine(sink.context, buffer);
-  EXPECT_EQ(StringLength(buffer), static_cast<std::intptr_t>(second.size()));
-  EXPECT_EQ(data.DestinationFailed, c.failed);
-  UnlockString(buffer);
-
-  CloseJobFiles(data);
-  EXPECT_EQ(ReadWholeFile(dir / "out.txt"), first.substr(0, static_cast<std::size_t>(c.firstWritten)) + second);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Writes, FileSinkWrites,
-    ::testing::Values(SinkCase{"whole", SIZE_MAX, SIZE_MAX, 32, 0}, SinkCase{"short", SIZE_MAX, 0, 31, 1},
-                      SinkCase{"failed", 0, SIZE_MAX, 0, 1}),
-    [](const auto &param) { return std::string(param.param.label); });
-
 // The system's share modes, with the other handle opened straight through it.
 struct HeldCase {
   const char *label;
@@ -310,7 +259,6 @@ TEST_P(SourceHeldElsewhere, OpensOnlyAlongsideReaders) {
   ASSERT_NE(other, k32::InvalidHandle());
   const k32::HANDLE file = Open(item, false);
   EXPECT_EQ(file != nullptr, c.sourceOpens);
-  EXPECT_EQ(data.LastError, c.sourceOpens ? kResultOk : kResultOpenFailed);
   if (file != nullptr) CloseFile(file, false);
   k32::SystemRoutines().CloseHandle(other);
 }

@@ -1,0 +1,35 @@
+# The rooms of src/ and what each may include: the table that
+# check_includes.cmake holds every include of src/ to.
+#
+# Rooms are listed from the bottom up, and a room may use only rooms listed
+# above it, so that no two rooms include each other, even by way of a third.
+# A room may include its own headers, those of the rooms it uses, and those
+# that these use in turn. Tests, benchmarks and fuzzers may include anything.
+set(YENC_ROOMS
+  kernel32
+  linux_kernel32
+  host
+  kernels
+  contract
+  encoder
+  plugin
+  emulated_host
+  cli)
+
+set(YENC_ROOM_USES_kernel32 "")
+set(YENC_ROOM_USES_linux_kernel32 kernel32)
+set(YENC_ROOM_USES_host kernel32)
+set(YENC_ROOM_USES_kernels "")
+set(YENC_ROOM_USES_contract "")
+set(YENC_ROOM_USES_encoder kernels host contract)
+set(YENC_ROOM_USES_plugin encoder host contract)
+set(YENC_ROOM_USES_emulated_host contract)
+set(YENC_ROOM_USES_cli emulated_host contract)
+
+# Single includes allowed against the table, as "file: include". Each must
+# still be in use, or the check fails so that it gets deleted.
+set(YENC_ROOM_EXCEPTIONS
+  # Until the byte loops take a pure interface, their declaration names the
+  # passes' output types. Delete these two once byte_loop.h includes neither.
+  "kernels/byte_loop.h: host/host_string_access.h"
+  "kernels/byte_loop.h: encoder/sink.h")
