@@ -28,8 +28,4 @@ set(YENC_ROOM_USES_cli emulated_host contract)
 
 # Single includes allowed against the table, as "file: include". Each must
 # still be in use, or the check fails so that it gets deleted.
-set(YENC_ROOM_EXCEPTIONS
-  # Until the byte loops take a pure interface, their declaration names the
-  # passes' output types. Delete these two once byte_loop.h includes neither.
-  "kernels/byte_loop.h: host/host_string_access.h"
-  "kernels/byte_loop.h: encoder/sink.h")
+set(YENC_ROOM_EXCEPTIONS)
