@@ -2,9 +2,11 @@
 // of the same buffer, whose size in MiB is the one argument (default 1: in
 // the caches; 64 and more: in memory). Prints one line per measurement:
 //   <work>,<variant>,<data>,<MB/s>
-// where work is memcpy, crc32 or pass (what a pass does with each 8,192-byte
+// where work is memcpy, crc32, pass (what a pass does with each 8,192-byte
 // read: the byte loop, which encodes it into a sink that discards and adds it
-// to the CRC), with LineLength 128. MB/s counts source bytes.
+// to the CRC), pass+copy (the same into a sink that copies every chunk into
+// blocks of 1 MiB) or pass+keep (into one that copies the whole text to
+// memory), with LineLength 128. MB/s counts source bytes.
 
 #include <algorithm>
 #include <chrono>
@@ -78,13 +80,32 @@ void RunRounds(std::vector<Measurement> &measurements, std::size_t size) {
 
 void Discard(void *, const char *, std::int32_t) {}
 
-// An output buffer of the passes' size.
-struct Output {
-  std::vector<char> text = std::vector<char>(kOutputBufferSize);
-  std::int32_t lineLength = 128;
-  ByteLoopOutput out{text.data(), 0, 0, &lineLength, 0, {&Discard, nullptr}};
+// Copies every chunk to memory behind the chunks before it, as a sink that
+// gathers the text does, and starts afresh at the start of its memory when
+// the next chunk would not fit, as a sink that hands on full blocks does.
+struct Copy {
+  std::vector<char> memory;
+  std::size_t used = 0;
 
-  Output() = default;
+  explicit Copy(std::size_t capacity) : memory(capacity) {}
+
+  static void Append(void *context, const char *text, std::int32_t length) {
+    auto &self = *static_cast<Copy *>(context);
+    const auto count = static_cast<std::size_t>(length);
+    if (self.used + count > self.memory.size()) self.used = 0;
+    std::memcpy(self.memory.data() + self.used, text, count);
+    self.used += count;
+  }
+};
+
+// An output buffer of the passes' size, whose text starts one byte into the
+// allocation, as a host string's does.
+struct Output {
+  std::vector<char> storage = std::vector<char>(kOutputBufferSize + 1);
+  std::int32_t lineLength = 128;
+  ByteLoopOutput out;
+
+  explicit Output(TextFlush flush) : out{storage.data() + 1, 0, 0, &lineLength, 0, flush} {}
   Output(const Output &) = delete;
   Output &operator=(const Output &) = delete;
 };
@@ -112,15 +133,31 @@ void Run(std::size_t size) {
                               gSink = value;
                             }});
   }
-  for (const ByteLoopKernel &loop : AvailableByteLoops()) {
-    for (const Data &data : all) {
-      ByteLoopOutput &out = outputs.emplace_back(std::make_unique<Output>())->out;
-      measurements.push_back({"pass", std::string(loop.name), data.name, [&] {
-                                for (std::size_t at = 0; at < size; at += kReadBlockSize) {
-                                  loop.routine(out, data.bytes.data() + at, kReadBlockSize);
-                                }
-                                gSink = out.crc;
-                              }});
+  // Blocks of 1 MiB, as yenc gathers its standard output and the Linux layer
+  // its writes: the memory stays in the caches. The whole text of a pass, as
+  // a script that keeps it does: every chunk goes to memory not written since
+  // the pass before. Each measurement starts at the start of its memory.
+  Copy blocks(std::size_t{1} << 20);
+  Copy whole(2 * size + size / 16 + 2 * kOutputBufferSize);
+  const struct {
+    const char *work;
+    TextFlush flush;
+  } kSinks[] = {{"pass", {&Discard, nullptr}},
+                {"pass+copy", {&Copy::Append, &blocks}},
+                {"pass+keep", {&Copy::Append, &whole}}};
+  for (const auto &sink : kSinks) {
+    for (const ByteLoopKernel &loop : AvailableByteLoops()) {
+      for (const Data &data : all) {
+        ByteLoopOutput &out = outputs.emplace_back(std::make_unique<Output>(sink.flush))->out;
+        measurements.push_back({sink.work, std::string(loop.name), data.name, [&] {
+                                  blocks.used = 0;
+                                  whole.used = 0;
+                                  for (std::size_t at = 0; at < size; at += kReadBlockSize) {
+                                    loop.routine(out, data.bytes.data() + at, kReadBlockSize);
+                                  }
+                                  gSink = out.crc;
+                                }});
+      }
     }
   }
   RunRounds(measurements, size);

@@ -190,8 +190,7 @@ YENC_INLINE(YENC_VECTOR_ISA) void CopyWholeLines(char *text, std::int64_t &pendi
     // Lines of whole vectors, 128 characters among them, need it only for a
     // pair at the end, rarely.
     if (run > wholeVectors) CopyVector(to + run - kWidth, from + run - kWidth);
-    to[run] = '\r';
-    to[run + 1] = '\n';
+    std::memcpy(to + run, "\r\n", 2);
     pending += static_cast<std::int64_t>(run) + 2;
     at += run;
   }
@@ -251,8 +250,7 @@ YENC_INLINE(YENC_VECTOR_ISA) void BreakLines(ByteLoopOutput &out, const char *st
       lineLength = *out.lineLength;
     }
     if (lineCount >= lineLength) {
-      text[pending] = '\r';
-      text[pending + 1] = '\n';
+      std::memcpy(text + pending, "\r\n", 2);
       pending += 2;
       lineCount = 0;
     }
