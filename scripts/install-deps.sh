@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ googletest libgtest-dev libgmock-dev libbenchmark-dev clang
-          libclang-rt-14-dev valgrind python3 python3-sabyenc python3-yenc
+          libclang-rt-14-dev valgrind python3 python3-sabyenc python3-yenc python3-markdown
           g++-mingw-w64-i686 mingw-w64-i686-dev wine wine32:i386)
 
 missing=()

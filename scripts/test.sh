@@ -2,8 +2,9 @@
 # The whole test suite: the native build; the same under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the threaded test under ThreadSanitizer, the
 # emulated-host tests under valgrind, a bounded fuzzing run; then the Windows
-# i686 build run under Wine against Wine's own KERNEL32. Installs what it
-# needs first.
+# i686 build run under Wine against Wine's own KERNEL32. The suites of the two
+# release builds check their packages, which are then left in build/linux/
+# and build/win32/. Installs what it needs first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,6 +14,7 @@ echo "== Linux x86-64"
 cmake --preset linux
 cmake --build --preset linux
 ctest --preset linux
+cmake --build --preset linux --target package
 
 echo "== Linux x86-64 with AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake --preset linux-asan
@@ -44,3 +46,4 @@ wineserver --wait || true
 cmake --preset win32
 cmake --build --preset win32
 ctest --preset win32
+cmake --build --preset win32 --target package

@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "cli/failure_reasons.h"
@@ -28,15 +30,23 @@ std::int64_t FileSize(const std::string &path) {
   return ::stat(path.c_str(), &status) == 0 ? status.st_size : 0;
 }
 
-// The files of one set that this run has created, removed again on failure.
+// The files of one set that this run creates, listed as incomplete from just
+// before each is created until the set is complete or removed.
 class CreatedFiles {
  public:
-  void Add(const std::string &path) { paths_.push_back(path); }
+  explicit CreatedFiles(IncompleteFiles &incomplete) : incomplete_(incomplete) {}
 
-  // Adds the destination of a failed call when the call left it behind; the
-  // caller knows that it was free when the call began.
-  void AddIfLeft(const std::string &path) {
-    if (Taken(path)) paths_.push_back(path);
+  // The class is about to create `path`, which is free. Listed first, so that
+  // an interrupt at any moment after finds it.
+  void Creating(const std::string &path) {
+    incomplete_.Add(path, IncompleteFiles::Kind::kOutput);
+    paths_.push_back(path);
+  }
+
+  // The call failed without creating `path`: whatever is there now is not ours.
+  void NotCreated(const std::string &path) {
+    incomplete_.Keep({path});
+    paths_.pop_back();
   }
 
   std::int64_t Bytes() const {
@@ -45,17 +55,21 @@ class CreatedFiles {
     return bytes;
   }
 
+  void KeepAll() {
+    incomplete_.Keep(paths_);
+    paths_.clear();
+  }
+
   // Removes them all; the words for the message that says so.
   std::string RemoveAll() {
-    std::size_t kept = 0;
-    for (const std::string &path : paths_) {
-      if (::unlink(path.c_str()) != 0) ++kept;
-    }
+    std::size_t there = 0;
+    for (const std::string &path : paths_) there += Taken(path) ? 1u : 0u;
+    const std::size_t kept = incomplete_.Remove(paths_);
     std::string text;
-    if (paths_.size() == 1) {
-      text = (kept == 0 ? "; removed " : "; could not remove ") + paths_.front();
-    } else if (paths_.size() > 1) {
-      text = "; removed the " + std::to_string(paths_.size()) + " files of the set written so far";
+    if (there == 1) {
+      text = (kept == 0 ? "; removed " : "; could not remove ") + paths_.back();
+    } else if (there > 1) {
+      text = "; removed the " + std::to_string(there) + " files of the set written so far";
       if (kept != 0) text += ", except " + std::to_string(kept) + " that could not be removed";
     }
     paths_.clear();
@@ -63,20 +77,31 @@ class CreatedFiles {
   }
 
  private:
+  IncompleteFiles &incomplete_;
   std::vector<std::string> paths_;
 };
 
 class FileJob {
  public:
-  FileJob(const FilePlan &plan, EncodingContext &context)
-      : plan_(plan), context_(context), encoder_(context.host, context.yencClass) {
+  FileJob(const FilePlan &plan, EncodingContext &context, std::size_t job)
+      : plan_(plan), context_(context), job_(job), encoder_(context.host, context.yencClass),
+        created_(context.incomplete) {
     encoder_.SetLineLength(context.lineLength);
   }
 
   FileOutcome Run() {
+    if (!plan_.problem.empty()) return Fail(plan_.problem);
     if (!plan_.sharedDestination.empty()) {
-      return Fail(DescribeFailure(yenc::kResultDestinationExists, plan_.path, plan_.sharedDestination) +
+      return Fail(DescribeFailure(yenc::kResultDestinationExists, plan_.source, plan_.sharedDestination) +
                   ", also the output of an earlier file");
+    }
+    // No set is ever written half over older files.
+    for (const std::string &destination : plan_.destinations) {
+      if (!Taken(destination)) continue;
+      if (!context_.force) return Fail(DescribeFailure(yenc::kResultDestinationExists, plan_.source, destination));
+      if (::unlink(destination.c_str()) != 0) {
+        return Fail("destination cannot be replaced (" + destination + "): " + std::system_category().message(errno));
+      }
     }
     if (!context_.partSize) return RunWhole();
     if (!plan_.size) return RunPartsOfUnknownFile();
@@ -86,48 +111,44 @@ class FileJob {
  private:
   FileOutcome RunWhole() {
     const std::string &destination = plan_.destinations.front();
-    auto source = context_.host.NewFolderItem(plan_.path);
+    auto source = context_.host.NewFolderItem(plan_.source);
     auto target = context_.host.NewFolderItem(destination);
-    // A link that leads nowhere passes the class's test of existence but not
-    // the creation; it is the user's and must not be removed.
-    const bool wasFree = !Taken(destination);
-    context_.progress.Starting(plan_.path, 1, 1);
+    const std::int64_t bytes = plan_.size.value_or(0);
+    context_.progress.Starting(job_, {plan_.label, 1, 1, bytes, 0, bytes, destination});
+    created_.Creating(destination);
     const bool encoded = encoder_.EncodeToFile(source.Object(), target.Object());
     const std::int32_t code = encoder_.LastError();
+    context_.progress.Finished(job_, bytes);
     if (!encoded || code != yenc::kResultOk) {
-      if (wasFree && (encoded || code == yenc::kResultDestinationNotWritten)) created_.AddIfLeft(destination);
-      return Fail(DescribeFailure(code, plan_.path, destination));
+      if (!encoded && code != yenc::kResultDestinationNotWritten) created_.NotCreated(destination);
+      return Fail(plan_.DescribeClassFailure(code, destination));
     }
-    created_.Add(destination);
-    context_.progress.Advanced(plan_.size.value_or(0));
     return Succeed(1);
   }
 
   FileOutcome RunParts() {
-    // No set is ever written half over older files.
-    for (const std::string &destination : plan_.destinations) {
-      if (Taken(destination)) return Fail(DescribeFailure(yenc::kResultDestinationExists, plan_.path, destination));
-    }
-    auto source = context_.host.NewFolderItem(plan_.path);
+    auto source = context_.host.NewFolderItem(plan_.source);
     if (!encoder_.BeginMultiPart(source.Object(), *context_.partSize)) {
-      return Fail(DescribeFailure(encoder_.LastError(), plan_.path, ""));
+      return Fail(plan_.DescribeClassFailure(encoder_.LastError(), ""));
     }
     const std::int64_t parts = static_cast<std::int64_t>(plan_.destinations.size());
     for (std::int64_t part = 1; part <= parts; ++part) {
       const std::string &destination = plan_.destinations[static_cast<std::size_t>(part - 1)];
-      if (encoder_.PartsDone()) return EndEarly(kChanged);
-      context_.progress.Starting(plan_.path, part, parts);
+      if (encoder_.PartsDone()) return EndEarly(kSourceChanged);
+      const std::int64_t bytes = PartBytes(part, parts);
+      context_.progress.Starting(job_, {plan_.label, part, parts, *plan_.size, *context_.partSize * (part - 1), bytes,
+                                        destination});
       auto target = context_.host.NewFolderItem(destination);
+      created_.Creating(destination);
       const bool encoded = encoder_.EncodePartToFile(target.Object());
       const std::int32_t code = encoder_.LastError();
+      context_.progress.Finished(job_, bytes);
       if (!encoded || code != yenc::kResultOk) {
-        if (encoded || code == yenc::kResultDestinationNotWritten) created_.AddIfLeft(destination);
-        return EndEarly(DescribeFailure(code, plan_.path, destination));
+        if (!encoded && code != yenc::kResultDestinationNotWritten) created_.NotCreated(destination);
+        return EndEarly(plan_.DescribeClassFailure(code, destination));
       }
-      created_.Add(destination);
-      context_.progress.Advanced(PartBytes(part, parts));
     }
-    if (!encoder_.PartsDone()) return EndEarly(kChanged);
+    if (!encoder_.PartsDone()) return EndEarly(kSourceChanged);
     encoder_.EndMultiPart();
     return Succeed(parts);
   }
@@ -135,11 +156,11 @@ class FileJob {
   // The file could not be looked at beforehand; the class says why. Should it
   // open the file after all, the file appeared meanwhile and its parts are unknown.
   FileOutcome RunPartsOfUnknownFile() {
-    auto source = context_.host.NewFolderItem(plan_.path);
+    auto source = context_.host.NewFolderItem(plan_.source);
     if (!encoder_.BeginMultiPart(source.Object(), *context_.partSize)) {
-      return Fail(DescribeFailure(encoder_.LastError(), plan_.path, ""));
+      return Fail(plan_.DescribeClassFailure(encoder_.LastError(), ""));
     }
-    return EndEarly(kChanged);
+    return EndEarly(kSourceChanged);
   }
 
   std::int64_t PartBytes(std::int64_t part, std::int64_t parts) const {
@@ -153,24 +174,30 @@ class FileJob {
   }
 
   FileOutcome Fail(const std::string &problem) {
-    context_.console.Message(plan_.path + ": " + problem + created_.RemoveAll());
+    context_.console.Message(plan_.label + ": " + problem + created_.RemoveAll());
     return {};
   }
 
   FileOutcome Succeed(std::int64_t parts) {
-    return {.encoded = true, .parts = parts, .bytesIn = plan_.size.value_or(0), .bytesOut = created_.Bytes()};
+    // The class reads what is there when it reads; the file as it was looked at is what the names and sizes tell.
+    if (plan_.Changed()) return Fail(kSourceChanged);
+    const FileOutcome outcome{.encoded = true, .parts = parts, .bytesIn = plan_.size.value_or(0),
+                              .bytesOut = created_.Bytes()};
+    created_.KeepAll();
+    return outcome;
   }
-
-  static constexpr const char *kChanged = "the file changed while it was being encoded";
 
   const FilePlan &plan_;
   EncodingContext &context_;
+  const std::size_t job_;
   YEncEncoderObject encoder_;
   CreatedFiles created_;
 };
 
 }  // namespace
 
-FileOutcome EncodeToFiles(const FilePlan &plan, EncodingContext &context) { return FileJob(plan, context).Run(); }
+FileOutcome EncodeToFiles(const FilePlan &plan, EncodingContext &context, std::size_t job) {
+  return FileJob(plan, context, job).Run();
+}
 
 }  // namespace yenc_cli

@@ -4,7 +4,8 @@
 // out exactly as the files of EncodeToFiles would hold them, in order.
 #pragma once
 
-#include <cstdio>
+#include <cstddef>
+#include <memory>
 #include <string_view>
 
 #include "cli/encoding_context.h"
@@ -12,21 +13,33 @@
 
 namespace yenc_cli {
 
-// Where the chunks go, and whether every one of them got there.
+// Where the chunks go, gathered into blocks of 1 MiB so that the system is
+// called once per block rather than once per chunk of 8 KiB; and whether
+// every byte got there.
 class OutputStream {
  public:
-  explicit OutputStream(std::FILE *file) : file_(file) {}
+  explicit OutputStream(int descriptor);
 
   void Write(std::string_view chunk);
-  // False once a write failed; the reason is in errno terms.
+  // Hands on what is gathered. False once any write failed.
+  bool Flush();
   bool Healthy() const { return error_ == 0; }
+  // The failed write's reason, in errno terms; EPIPE when the reader is gone.
   int Error() const { return error_; }
 
  private:
-  std::FILE *file_;
+  void WriteOut(const char *bytes, std::size_t count);
+
+  static constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+
+  int descriptor_;
+  std::unique_ptr<char[]> block_;
+  std::size_t gathered_ = 0;
   int error_ = 0;
 };
 
-FileOutcome EncodeToStream(const FilePlan &plan, EncodingContext &context, OutputStream &output);
+// `job` is the file's place on the command line. The file's text is flushed
+// before it counts as encoded.
+FileOutcome EncodeToStream(const FilePlan &plan, EncodingContext &context, OutputStream &output, std::size_t job);
 
 }  // namespace yenc_cli

@@ -1,10 +1,12 @@
 // What every file's encoding shares, and what it reports back.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
 #include "cli/console.h"
+#include "cli/incomplete_files.h"
 #include "cli/progress_meter.h"
 #include "emulated_host/host.h"
 
@@ -15,8 +17,10 @@ struct EncodingContext {
   const emulated_host::RegisteredClass &yencClass;
   std::int32_t lineLength;
   std::optional<std::int32_t> partSize;
+  bool force;  // existing outputs are replaced
   Console &console;
   ProgressMeter &progress;
+  IncompleteFiles &incomplete;
 };
 
 struct FileOutcome {

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
+#include <csignal>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -15,9 +15,12 @@
 #include "cli/encode_to_stream.h"
 #include "cli/encoder_plugin.h"
 #include "cli/file_plan.h"
+#include "cli/incomplete_files.h"
 #include "cli/job_pool.h"
 #include "cli/plugin_location.h"
 #include "cli/progress_meter.h"
+#include "cli/signal_watch.h"
+#include "cli/spool_folder.h"
 #include "cli/summary.h"
 
 namespace yenc_cli {
@@ -51,23 +54,28 @@ unsigned JobCount(const Options &options) {
 }
 
 // Every file in command-line order, so that the text comes out the same every
-// time. False when standard output could not take it all; the files not
-// reached then stay failed.
-bool EncodeAllToStream(const std::vector<FilePlan> &plans, EncodingContext &context, std::vector<FileOutcome> &outcomes) {
-  OutputStream output(stdout);
+// time. A file counts as encoded once all its text is out; when standard
+// output fails, the file under way and those not reached stay failed.
+void EncodeAllToStream(const std::vector<FilePlan> &plans, EncodingContext &context, std::vector<FileOutcome> &outcomes) {
+  OutputStream output(STDOUT_FILENO);
   for (std::size_t index = 0; index < plans.size() && output.Healthy(); ++index) {
-    outcomes[index] = EncodeToStream(plans[index], context, output);
+    outcomes[index] = EncodeToStream(plans[index], context, output, index);
   }
-  const int error = !output.Healthy() ? output.Error() : std::fflush(stdout) != 0 ? errno : 0;
-  if (error == 0) return true;
-  context.console.Message("standard output cannot be written: " + std::system_category().message(error));
-  return false;
+  if (output.Healthy()) return;
+  if (output.Error() == EPIPE) EndInterrupted(SIGPIPE, context.incomplete, context.console);
+  context.console.Message("standard output cannot be written: " + std::system_category().message(output.Error()));
 }
 
 }  // namespace
 
 int RunEncoding(const Options &options) {
-  Console console(!options.quiet && ::isatty(STDERR_FILENO) == 1);
+  BlockEndingSignals();
+  // Text on the same terminal would be broken up by the progress line.
+  const bool textOnTerminal = options.toStdout && ::isatty(STDOUT_FILENO) == 1;
+  Console console(!options.quiet && !textOnTerminal && ::isatty(STDERR_FILENO) == 1);
+  IncompleteFiles incomplete;
+  ProgressMeter progress(console, options.lineLength);
+  const SignalWatch watch(incomplete, console, progress);
   if (const std::string problem = OutputFolderProblem(options.outputFolder); !problem.empty()) {
     console.Message(problem);
     return kFailed;
@@ -82,16 +90,17 @@ int RunEncoding(const Options &options) {
   }
 
   const auto start = std::chrono::steady_clock::now();
-  const std::vector<FilePlan> plans = PlanFiles(options);
-  ProgressMeter progress(console, TotalSize(plans));
-  EncodingContext context{host, *plugin.yencClass, options.lineLength, options.partSize, console, progress};
+  SpoolFolder spool(incomplete);
+  const std::vector<FilePlan> plans = PlanFiles(options, spool, progress);
+  progress.SetTotal(TotalSize(plans));
+  EncodingContext context{host,    *plugin.yencClass, options.lineLength, options.partSize, options.force,
+                          console, progress,          incomplete};
   std::vector<FileOutcome> outcomes(plans.size());
-  bool outputWritten = true;
   if (options.toStdout) {
-    outputWritten = EncodeAllToStream(plans, context, outcomes);
+    EncodeAllToStream(plans, context, outcomes);
   } else {
     RunJobs(plans.size(), JobCount(options),
-            [&](std::size_t index) { outcomes[index] = EncodeToFiles(plans[index], context); });
+            [&](std::size_t index) { outcomes[index] = EncodeToFiles(plans[index], context, index); });
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   console.ClearProgress();
@@ -103,7 +112,7 @@ int RunEncoding(const Options &options) {
   const std::vector<std::string> problems = host.Problems();
   for (const std::string &problem : problems) console.Message("the plugin broke a rule of the host: " + problem);
   if (!options.quiet) console.Message(SummaryLine(totals, seconds));
-  return totals.failed == 0 && outputWritten && problems.empty() ? kAllEncoded : kFailed;
+  return totals.failed == 0 && problems.empty() ? kAllEncoded : kFailed;
 }
 
 }  // namespace yenc_cli

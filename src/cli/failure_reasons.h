@@ -8,9 +8,12 @@
 
 namespace yenc_cli {
 
+// A source that is not what it was when yenc looked at it, after its encoding.
+inline constexpr const char *kSourceChanged = "the file changed while it was being encoded";
+
 // E.g. "source cannot be opened: Permission denied", or "destination cannot
-// be written (out/a.bin.yenc): Read-only file system". `destination` is empty
-// for standard output.
+// be written (out/a.bin.yenc): No space left on device". `destination` is
+// empty for standard output.
 std::string DescribeFailure(std::int32_t code, const std::string &source, const std::string &destination);
 
 }  // namespace yenc_cli

@@ -15,6 +15,27 @@ std::optional<std::int64_t> ParseInt64(std::string_view text) {
   return value;
 }
 
+std::int64_t UnitOfSuffix(char suffix) {
+  switch (suffix) {
+    case 'K': case 'k': return std::int64_t{1} << 10;
+    case 'M': case 'm': return std::int64_t{1} << 20;
+    case 'G': case 'g': return std::int64_t{1} << 30;
+    case 'T': case 't': return std::int64_t{1} << 40;
+    default: return 1;
+  }
+}
+
+// True when every character is a decimal digit, after an optional minus: a
+// number too large for 64 bits is still a number, only out of range.
+bool AllDigits(std::string_view text) {
+  if (!text.empty() && text.front() == '-') text.remove_prefix(1);
+  if (text.empty()) return false;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::optional<std::int32_t> ParseInt32(std::string_view text) {
@@ -25,20 +46,15 @@ std::optional<std::int32_t> ParseInt32(std::string_view text) {
   return static_cast<std::int32_t>(*value);
 }
 
-std::optional<std::int32_t> ParsePartSize(std::string_view text) {
-  std::int64_t unit = 1;
-  if (!text.empty()) {
-    switch (text.back()) {
-      case 'K': case 'k': unit = 1024; break;
-      case 'M': case 'm': unit = 1024 * 1024; break;
-      default: break;
-    }
-    if (unit != 1) text.remove_suffix(1);
-  }
+ByteCount ParseByteCount(std::string_view text, std::int64_t smallest, std::int64_t largest) {
+  const std::int64_t unit = text.empty() ? 1 : UnitOfSuffix(text.back());
+  if (unit != 1) text.remove_suffix(1);
+  if (!AllDigits(text)) return {.problem = ByteCount::Problem::kNotASize};
   const std::optional<std::int64_t> count = ParseInt64(text);
-  constexpr std::int64_t kLargest = std::numeric_limits<std::int32_t>::max();
-  if (!count || *count <= 0 || *count > kLargest / unit) return std::nullopt;
-  return static_cast<std::int32_t>(*count * unit);
+  if (!count || *count < smallest / unit + (smallest % unit != 0 ? 1 : 0) || *count > largest / unit) {
+    return {.problem = ByteCount::Problem::kOutOfRange};
+  }
+  return {.bytes = *count * unit};
 }
 
 std::optional<unsigned> ParseJobCount(std::string_view text) {

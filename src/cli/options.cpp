@@ -2,21 +2,26 @@
 
 #include <getopt.h>
 
+#include <limits>
 #include <string_view>
 
 #include "cli/numbers.h"
+#include "cli/output_names.h"
 
 namespace yenc_cli {
 
 namespace {
 
-enum LongOnly : int { kPartSize = 256, kLineLength, kPlugin, kHelp, kVersion };
+enum LongOnly : int { kPartSize = 256, kLineLength, kPlugin, kName, kMaxSize, kHelp, kVersion };
 
 constexpr option kLongOptions[] = {
     {"part-size", required_argument, nullptr, kPartSize},
     {"line-length", required_argument, nullptr, kLineLength},
+    {"name", required_argument, nullptr, kName},
+    {"max-size", required_argument, nullptr, kMaxSize},
     {"plugin", required_argument, nullptr, kPlugin},
     {"stdout", no_argument, nullptr, 'c'},
+    {"force", no_argument, nullptr, 'f'},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
@@ -27,12 +32,34 @@ std::string OptionName(int code) {
   switch (code) {
     case kPartSize: return "--part-size";
     case kLineLength: return "--line-length";
+    case kName: return "--name";
+    case kMaxSize: return "--max-size";
     case kPlugin: return "--plugin";
     default: return std::string("-") + static_cast<char>(code);
   }
 }
 
 std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+// The words for a size that cannot be taken; empty when it can.
+std::string SizeProblem(const ByteCount &size, std::string_view text, std::string_view range) {
+  switch (size.problem) {
+    case ByteCount::Problem::kNone: return "";
+    case ByteCount::Problem::kNotASize:
+      return Quoted(text) + " is not a size (a whole number, optionally followed by K, M, G or T)";
+    case ByteCount::Problem::kOutOfRange: return Quoted(text) + " is out of range: " + std::string(range);
+  }
+  return "";
+}
+
+// A name stands alone in the encoded text and starts the output file names.
+std::string GivenNameProblem(std::string_view name) {
+  if (name.empty()) return "the name is empty";
+  if (name == "." || name == "..") return Quoted(name) + " is not a file name";
+  if (name.find('/') != std::string_view::npos) return Quoted(name) + " holds a '/': give a file name, not a path";
+  if (HoldsControlCharacter(name)) return "the name holds a control character, which the encoded text cannot carry";
+  return "";
+}
 
 }  // namespace
 
@@ -45,24 +72,34 @@ CommandLine ParseCommandLine(int argc, char **argv) {
   optind = 0;
   opterr = 0;
   for (;;) {
-    const int code = getopt_long(argc, argv, ":o:cj:q", kLongOptions, nullptr);
+    const int code = getopt_long(argc, argv, ":o:cfj:q", kLongOptions, nullptr);
     if (code == -1) break;
     const std::string_view value = optarg != nullptr ? optarg : "";
     switch (code) {
-      case kPartSize:
-        if (const auto size = ParsePartSize(value)) {
-          options.partSize = size;
-        } else {
-          line.usageError = "--part-size: " + Quoted(value) +
-                            " is not a size from 1 to 2147483647 bytes (a number, optionally followed by K or M)";
-        }
+      case kPartSize: {
+        const ByteCount size = ParseByteCount(value, 1, std::numeric_limits<std::int32_t>::max());
+        const std::string problem = SizeProblem(size, value, "a part holds 1 to 2147483647 bytes (just under 2G)");
+        if (problem.empty()) options.partSize = static_cast<std::int32_t>(size.bytes);
+        else line.usageError = "--part-size: " + problem;
         break;
+      }
+      case kMaxSize: {
+        const ByteCount size = ParseByteCount(value, 1, std::numeric_limits<std::int64_t>::max());
+        const std::string problem = SizeProblem(size, value, "the limit is at least 1 byte");
+        if (problem.empty()) options.maxSize = size.bytes;
+        else line.usageError = "--max-size: " + problem;
+        break;
+      }
       case kLineLength:
         if (const auto length = ParseInt32(value)) {
           options.lineLength = *length;
         } else {
           line.usageError = "--line-length: " + Quoted(value) + " is not a whole number in the 32-bit range";
         }
+        break;
+      case kName:
+        if (const std::string problem = GivenNameProblem(value); !problem.empty()) line.usageError = "--name: " + problem;
+        options.name = std::string(value);
         break;
       case kPlugin:
         if (value.empty()) line.usageError = "--plugin: the plugin's file name is empty";
@@ -73,6 +110,7 @@ CommandLine ParseCommandLine(int argc, char **argv) {
         options.outputFolder = value;
         break;
       case 'c': options.toStdout = true; break;
+      case 'f': options.force = true; break;
       case 'j':
         if (const auto jobs = ParseJobCount(value)) {
           options.jobs = *jobs;
@@ -93,12 +131,22 @@ CommandLine ParseCommandLine(int argc, char **argv) {
     }
     if (!line.usageError.empty()) return line;
   }
-  for (int index = optind; index < argc; ++index) options.files.emplace_back(argv[index]);
+  std::size_t standardInputs = 0;
+  for (int index = optind; index < argc; ++index) {
+    options.files.emplace_back(argv[index]);
+    if (options.files.back() == kStandardInput) ++standardInputs;
+  }
   if (line.request != Request::Encode) return line;
   if (options.files.empty()) {
     line.usageError = "no file given";
   } else if (options.toStdout && !options.outputFolder.empty()) {
     line.usageError = "-o and -c exclude each other: -c writes everything to standard output";
+  } else if (standardInputs > 1) {
+    line.usageError = "standard input (-) can be read only once";
+  } else if (options.name && options.files.size() > 1) {
+    line.usageError = "--name names one file, but " + std::to_string(options.files.size()) + " are given";
+  } else if (standardInputs == 1 && !options.name) {
+    line.usageError = "standard input has no name of its own: give it one with --name TEXT";
   }
   return line;
 }

@@ -8,12 +8,18 @@
 
 namespace yenc_cli {
 
+// The name that stands for standard input among the files.
+inline constexpr const char *kStandardInput = "-";
+
 struct Options {
   std::vector<std::string> files;
   std::optional<std::int32_t> partSize;  // none: each file becomes one block
   std::int32_t lineLength = 128;
   std::string outputFolder;              // empty: the current folder
   bool toStdout = false;
+  bool force = false;                    // replace existing outputs
+  std::optional<std::string> name;       // the name of the one file, in the text and its outputs
+  std::optional<std::int64_t> maxSize;   // none: bounded by the temporary folder's free space
   unsigned jobs = 0;                     // 0: one per processor
   bool quiet = false;
   std::string pluginPath;                // empty: YENC_PLUGIN, else next to the program

@@ -29,8 +29,15 @@ std::string BaseName(std::string_view path) {
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
-std::vector<std::string> OutputNames(std::string_view folder, std::string_view path, std::int64_t partCount) {
-  const std::string base = BaseName(path);
+bool HoldsControlCharacter(std::string_view name) {
+  for (const char c : name) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
+  }
+  return false;
+}
+
+std::vector<std::string> OutputNames(std::string_view folder, std::string_view name, std::int64_t partCount) {
+  const std::string base(name);
   if (partCount <= 1) return {InFolder(folder, base + ".yenc")};
   const std::size_t width = std::to_string(partCount).size();
   std::vector<std::string> names;

@@ -25,7 +25,11 @@ std::string PluginPath(const std::string &fromCommandLine) {
   // The program's own file, wherever it was started from and through whatever link.
   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
   if (error) return std::string("./") + kPluginFileName;
-  return (program.parent_path() / kPluginFileName).string();
+  // In the build tree the plugin lies next to the program; in an installed
+  // tree it lies in its own folder, at the same place relative to the program.
+  const std::filesystem::path beside = program.parent_path() / kPluginFileName;
+  if (std::filesystem::exists(beside, error)) return beside.string();
+  return (program.parent_path() / YENC_PLUGIN_DIR_FROM_PROGRAM / kPluginFileName).lexically_normal().string();
 }
 
 }  // namespace yenc_cli

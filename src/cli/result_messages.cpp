@@ -5,7 +5,7 @@ namespace yenc_cli {
 std::string DescribeResult(std::int32_t code) {
   switch (code) {
     case yenc::kResultOk: return "done";
-    case yenc::kResultLastReadFailed: return "the last read of the source failed, so the encoded text lacks data";
+    case yenc::kResultLastReadFailed: return "a read of the source failed, so the encoded text lacks data";
     case yenc::kResultSourceNil: return "no source given";
     case yenc::kResultOpenFailed: return "source cannot be opened";
     case yenc::kResultDestinationNil: return "no destination given";

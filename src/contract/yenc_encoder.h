@@ -16,7 +16,7 @@ inline constexpr const char *kClassName = "YEncEncoder";
 // Values of LastError. No message text goes with any of them.
 enum ResultCode : std::int32_t {
   kResultOk = 0,
-  kResultLastReadFailed = 1,  // the method still returned true
+  kResultLastReadFailed = 1,  // the block lacks data; the method still returned true
   kResultSourceNil = -1001,
   kResultOpenFailed = -1002,
   kResultDestinationNil = -1003,

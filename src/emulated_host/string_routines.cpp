@@ -59,8 +59,7 @@ HostString REALConvertString(HostString s, std::uint32_t encoding) {
     return nullptr;
   }
   if (contents.noUtf16) return nullptr;
-  const std::optional<std::string> utf16 = Utf16LeFromUtf8(contents.text);
-  return utf16.has_value() ? host.Strings().Make(*utf16) : nullptr;
+  return host.Strings().Make(Utf16LeFromUtf8(contents.text));
 }
 
 }  // namespace emulated_host::routines

@@ -1,6 +1,7 @@
 #include "emulated_host/utf16.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace emulated_host {
 
@@ -37,6 +38,10 @@ std::optional<char32_t> NextCodePoint(std::string_view text, std::size_t &at) {
   return std::nullopt;
 }
 
+// A byte that is no part of well-formed UTF-8 becomes the lone surrogate
+// U+DC00 + the byte (U+DC80..U+DCFF), as Python's surrogateescape maps it.
+constexpr char32_t kEscapedBytes = 0xDC00;
+
 void AppendUnit(std::string &bytes, char32_t unit) {
   bytes.push_back(static_cast<char>(unit & 0xFFu));
   bytes.push_back(static_cast<char>(unit >> 8));
@@ -44,12 +49,18 @@ void AppendUnit(std::string &bytes, char32_t unit) {
 
 }  // namespace
 
-std::optional<std::string> Utf16LeFromUtf8(std::string_view text) {
+std::string Utf16LeFromUtf8(std::string_view text) {
   std::string bytes;
   bytes.reserve(text.size() * 2);
   for (std::size_t at = 0; at < text.size();) {
+    const std::size_t lead = at;
     const std::optional<char32_t> point = NextCodePoint(text, at);
-    if (!point.has_value()) return std::nullopt;
+    if (!point.has_value()) {
+      // The lead byte alone is taken; what follows it is read afresh.
+      at = lead + 1;
+      AppendUnit(bytes, kEscapedBytes + static_cast<unsigned char>(text[lead]));
+      continue;
+    }
     if (*point < 0x10000) {
       AppendUnit(bytes, *point);
     } else {

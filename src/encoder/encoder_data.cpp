@@ -13,6 +13,7 @@ void InitialiseEncoderData(EncoderData &data) {
   data.SourceName = nullptr;
   // A new object answers as if its empty multipart job were done.
   ResetJobFields(data, 1);
+  data.InCall = 0;
 }
 
 void CleanUpEncoderData(EncoderData &data) {

@@ -33,6 +33,9 @@ struct EncoderData {
   // Set when a write to DestinationFile, or its flush, failed during the job;
   // the job then reports -1602 instead of success.
   std::uint8_t DestinationFailed;
+  // Set while a stream job runs: a call that its stream's Write makes into
+  // the same object is refused.
+  std::uint8_t InCall;
 };
 
 static_assert(offsetof(EncoderData, LineLength) == 0, "the host reads LineLength at byte 0");

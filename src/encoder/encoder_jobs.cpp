@@ -48,7 +48,14 @@ bool OpenSource(EncoderData &data, void *source) {
     data.LastError = kResultOpenFailed;
     return false;
   }
-  data.SourceSize = ReadFileSize(data.SourceFile);
+  // A source whose size is unknown has no true size fields: it is refused as one that did not open.
+  const std::optional<std::int64_t> size = ReadFileSize(data.SourceFile);
+  if (!size) {
+    CloseJobFiles(data);
+    data.LastError = kResultOpenFailed;
+    return false;
+  }
+  data.SourceSize = *size;
   return true;
 }
 

@@ -12,7 +12,7 @@ namespace yenc {
 
 // The common start of every job: ends any earlier job (closing a source it
 // still holds), resets the job fields, reads the source's name, opens it and
-// takes its size.
+// takes its size. A size that cannot be read fails the open (-1002).
 bool OpenSource(EncoderData &data, void *source);
 
 // Encodes the whole source as one block. `destination` is a FolderItem to

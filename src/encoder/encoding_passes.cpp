@@ -52,6 +52,19 @@ bool CatchUpWithPart(EncoderData &data, std::uint8_t *block) {
   return true;
 }
 
+// The bytes of a read that the block's fields still have room for: a source
+// that grew since its size was taken gives more, and those are dropped.
+std::int32_t WithinFields(std::int32_t count, std::int64_t room) {
+  return static_cast<std::int32_t>(std::min<std::int64_t>(count, room));
+}
+
+// Stored after the block's last sink call, so that it is what the pass found
+// whatever a sink routine did meanwhile: 1 when the last read failed or the
+// block carries fewer bytes than its fields name (the source shrank).
+void ReportOutcome(EncoderData &data, bool lastReadFailed, std::int64_t encoded, std::int64_t named) {
+  data.LastError = lastReadFailed || encoded < named ? kResultLastReadFailed : kResultOk;
+}
+
 // Ends the block: closing line break, last flush, then the trailer alone.
 void FinishBlock(PassOutput &out, std::int64_t size, std::int64_t partNumber) {
   if (out.lineCount > 0) {
@@ -91,16 +104,26 @@ bool EncodeWholeFile(EncoderData &data, Sink sink) {
   }
   out.pending = WriteBeginLine(0, data.LineLength, data.SourceSize, data.SourceName, out.text);
 
+  // Reading stops at the first short read, or once it has gone past
+  // SourceSize: nothing beyond it is encoded.
   std::uint8_t block[kReadBlockSize];
+  std::int64_t bytesRead = 0;
+  std::int64_t encoded = 0;
+  bool readFailed = false;
   std::int32_t n = 0;
   do {
     n = ReadSource(data, block, kReadBlockSize);
-    RunByteLoop(out, block, static_cast<std::size_t>(n));
-  } while (n == kReadBlockSize);
+    readFailed = data.LastError != kResultOk;
+    bytesRead += n;
+    const std::int32_t taken = WithinFields(n, data.SourceSize - encoded);
+    RunByteLoop(out, block, static_cast<std::size_t>(taken));
+    encoded += taken;
+  } while (n == kReadBlockSize && bytesRead <= data.SourceSize);
 
   FinishBlock(out, data.SourceSize, 0);
   UnlockString(out.buffer);
   CloseJobFiles(data);
+  ReportOutcome(data, readFailed, encoded, data.SourceSize);
   return true;
 }
 
@@ -116,22 +139,29 @@ bool EncodeNextPart(EncoderData &data, Sink sink) {
     out.pending += WritePartLine(data.NextPartOffset + 1, data.NextPartOffset + partLength, out.text + out.pending);
 
     // Requests follow PartSize, not the part length: the end of the file cuts
-    // the last part's reads short.
+    // the last part's reads short. Bytes past the part's length (of a source
+    // that grew) are dropped.
     std::uint8_t block[kReadBlockSize];
     std::int64_t bytesRead = 0;
-    std::int32_t n = 0;
-    if (CatchUpWithPart(data, block)) {
+    std::int64_t encoded = 0;
+    bool readFailed = !CatchUpWithPart(data, block);
+    if (!readFailed) {
+      std::int32_t n = 0;
       do {
         const std::int64_t request =
             data.PartSize < bytesRead + kReadBlockSize ? data.PartSize - bytesRead : kReadBlockSize;
         n = ReadSource(data, block, static_cast<std::int32_t>(request));
+        readFailed = data.LastError != kResultOk;
         bytesRead += n;
-        RunByteLoop(out, block, static_cast<std::size_t>(n));
+        const std::int32_t taken = WithinFields(n, partLength - encoded);
+        RunByteLoop(out, block, static_cast<std::size_t>(taken));
+        encoded += taken;
       } while (n == kReadBlockSize);
     }
 
     FinishBlock(out, partLength, partNumber);
     UnlockString(out.buffer);
+    ReportOutcome(data, readFailed, encoded, partLength);
   }
   if (data.DestinationFile != nullptr) {
     if (!CloseFile(data.DestinationFile, true)) data.DestinationFailed = 1;

@@ -17,7 +17,11 @@ inline constexpr std::int32_t kOutputBufferSize = 8292;
 // control lines are short.
 std::int32_t OutputBufferSizeFor(std::intptr_t nameLength);
 
-// Encodes from SourceFile's position to the end of the file as one block
+// Both passes encode no byte past what their fields name, and leave LastError
+// 1 when the last read failed or the source gave fewer bytes than that; 0
+// otherwise.
+
+// Encodes the SourceSize bytes from SourceFile's position as one block
 // without part fields, then closes both files. Returns false only when the
 // host could not make the output buffer (nothing reached the sink).
 bool EncodeWholeFile(EncoderData &data, Sink sink);

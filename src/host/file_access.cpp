@@ -63,9 +63,11 @@ k32::HANDLE OpenFolderItemFile(void *item, bool forWriting) {
   return file == k32::InvalidHandle() ? nullptr : file;
 }
 
-std::int64_t ReadFileSize(k32::HANDLE file) {
+std::optional<std::int64_t> ReadFileSize(k32::HANDLE file) {
   k32::DWORD high = 0;
   const k32::DWORD low = k32::kernel32.GetFileSize(file, &high);
+  // INVALID_FILE_SIZE is also the low half of a size; only the last error tells them apart.
+  if (low == k32::kInvalidFileSize && k32::kernel32.GetLastError() != k32::kNoError) return std::nullopt;
   return static_cast<std::int64_t>((static_cast<std::uint64_t>(high) << 32) | low);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "kernel32/kernel32.h"
 
@@ -21,8 +22,9 @@ k32::CreateFileWRoutine WideOpen();
 // means for the job is the caller's to say.
 k32::HANDLE OpenFolderItemFile(void *item, bool forWriting);
 
-// The size of an open file, from the two halves GetFileSize gives.
-std::int64_t ReadFileSize(k32::HANDLE file);
+// The size of an open file, from the two halves GetFileSize gives; none when
+// the size could not be read.
+std::optional<std::int64_t> ReadFileSize(k32::HANDLE file);
 
 // Flushes the file first when asked; returns false when that flush failed.
 bool CloseFile(k32::HANDLE file, bool flush);

@@ -46,6 +46,7 @@ inline constexpr DWORD kOpenExisting = 3u;
 inline constexpr DWORD kOpenAlways = 4u;
 inline constexpr DWORD kFileAttributeNormal = 0x80u;
 inline constexpr DWORD kInvalidFileSize = 0xFFFFFFFFu;
+inline constexpr DWORD kNoError = 0u;
 
 // All bits set: what a failed CreateFileW or CreateFileA returns.
 inline HANDLE InvalidHandle() { return reinterpret_cast<HANDLE>(~std::uintptr_t{0}); }
@@ -67,6 +68,9 @@ struct Routines {
   BOOL(K32_CALL *FlushFileBuffers)(HANDLE file);
   BOOL(K32_CALL *CloseHandle)(HANDLE object);
   DWORD(K32_CALL *GetFileSize)(HANDLE file, DWORD *sizeHigh);
+  // The calling thread's last error: what tells a failed GetFileSize from a
+  // size whose low half is INVALID_FILE_SIZE.
+  DWORD(K32_CALL *GetLastError)();
   HMODULE(K32_CALL *LoadLibraryA)(const char *name);
   DWORD(K32_CALL *GetVersion)();
   FARPROC(K32_CALL *GetProcAddress)(HMODULE module, const char *name);

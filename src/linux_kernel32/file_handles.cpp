@@ -8,6 +8,7 @@
 
 #include "linux_kernel32/bool_result.h"
 #include "linux_kernel32/handle_registry.h"
+#include "linux_kernel32/last_error.h"
 #include "linux_kernel32/linux_kernel32.h"
 
 namespace k32::linux_layer {
@@ -72,13 +73,19 @@ BOOL CloseHandle(HANDLE object) {
   return ToBool(::close(*descriptor) == 0 || errno == EINTR);
 }
 
+// A failure gives INVALID_FILE_SIZE with the reason in the last error; a
+// success sets the last error to NO_ERROR, so that a size whose low half is
+// INVALID_FILE_SIZE is told apart from a failure.
 DWORD GetFileSize(HANDLE file, DWORD *sizeHigh) {
   const std::optional<OpenFile> open = FindOpenFile(file);
   struct stat status;
-  if (!open || ::fstat(open->descriptor, &status) != 0) {
+  const bool known = open && ::fstat(open->descriptor, &status) == 0;
+  if (!known) {
+    SetLastError(open ? WindowsErrorOf(errno) : kErrorInvalidHandle);
     if (sizeHigh != nullptr) *sizeHigh = 0;
     return kInvalidFileSize;
   }
+  SetLastError(kNoError);
   const auto size = static_cast<std::uint64_t>(status.st_size);
   if (sizeHigh != nullptr) *sizeHigh = static_cast<DWORD>(size >> 32);
   return static_cast<DWORD>(size);

@@ -19,6 +19,7 @@ BOOL WriteFile(HANDLE file, const void *buffer, DWORD toWrite, DWORD *written, O
 BOOL FlushFileBuffers(HANDLE file);
 BOOL CloseHandle(HANDLE object);
 DWORD GetFileSize(HANDLE file, DWORD *sizeHigh);
+DWORD GetLastError();
 HMODULE LoadLibraryA(const char *name);
 DWORD GetVersion();
 FARPROC GetProcAddress(HMODULE module, const char *name);

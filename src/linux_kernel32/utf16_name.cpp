@@ -8,6 +8,10 @@ namespace {
 constexpr char32_t kHighSurrogateFirst = 0xD800;
 constexpr char32_t kLowSurrogateFirst = 0xDC00;
 constexpr char32_t kLowSurrogateLast = 0xDFFF;
+// A lone U+DC80..U+DCFF stands for the byte 0x80..0xFF that is no part of
+// well-formed UTF-8 in a file name, as Python's surrogateescape has it.
+constexpr char32_t kEscapedByteFirst = 0xDC80;
+constexpr char32_t kEscapedByteLast = 0xDCFF;
 
 bool IsHighSurrogate(char32_t unit) { return unit >= kHighSurrogateFirst && unit < kLowSurrogateFirst; }
 bool IsLowSurrogate(char32_t unit) { return unit >= kLowSurrogateFirst && unit <= kLowSurrogateLast; }
@@ -48,7 +52,10 @@ bool Utf8NameFromUtf16(const WideChar *name, std::span<char> out) {
       point = 0x10000 + ((point - kHighSurrogateFirst) << 10) + (low - kLowSurrogateFirst);
       ++unit;
     } else if (IsLowSurrogate(point)) {
-      return false;
+      if (point < kEscapedByteFirst || point > kEscapedByteLast) return false;
+      if (out.size() - used <= 1) return false;
+      out[used++] = static_cast<char>(point - kLowSurrogateFirst);
+      continue;
     }
     char bytes[4];
     const std::size_t count = EncodeUtf8(point, bytes);

@@ -8,8 +8,11 @@
 namespace k32::linux_layer {
 
 // Writes the zero-terminated UTF-8 form of the zero-terminated UTF-16 `name` into `out`.
-// False when `name` holds a surrogate without its partner, which no file name can
-// carry in UTF-8, or when the result does not fit in `out`.
+// Linux names are bytes, and not all are UTF-8: a lone U+DC80..U+DCFF stands for
+// the byte 0x80..0xFF that it ends in, as Python's surrogateescape maps such bytes,
+// so every name that the emulated host widens comes back byte for byte.
+// False when `name` holds another surrogate without its partner, or when the
+// result does not fit in `out`.
 bool Utf8NameFromUtf16(const WideChar *name, std::span<char> out);
 
 }  // namespace k32::linux_layer

@@ -111,11 +111,12 @@ def part_names(base, count):
     return [f"{base}.{number:0{width}d}.yenc" for number in range(1, count + 1)]
 
 
-def check_output_set(folder, source_path, line_length, part_size):
-    """Checks every file that the program wrote for one source and returns
-    their bytes in order: the set decodes, part by part, to the source."""
+def check_output_set(folder, source_path, line_length, part_size, name=None):
+    """Checks every file that the program wrote for one source, named `name`
+    or else by its own name, and returns their bytes in order: the set
+    decodes, part by part, to the source."""
     source = read_bytes(source_path)
-    base = os.path.basename(source_path)
+    base = name if name is not None else os.path.basename(source_path)
     count = 1 if part_size is None else max(1, -(-len(source) // part_size))
     names = part_names(base, count)
     texts = []
@@ -126,10 +127,10 @@ def check_output_set(folder, source_path, line_length, part_size):
         assert len(blocks) == 1, f"{file_name} holds {len(blocks)} blocks"
         block = Block(blocks[0])
         if count == 1:
-            joined += check_block(block, source, base.encode(), line_length)
+            joined += check_block(block, source, os.fsencode(base), line_length)
         else:
             assert len(block.data) == (part_size if number < count else len(source) - part_size * (count - 1))
-            joined += check_block(block, source, base.encode(), line_length, number, part_size * (number - 1))
+            joined += check_block(block, source, os.fsencode(base), line_length, number, part_size * (number - 1))
         texts.append(text)
     assert joined == source, "the parts joined differ from the source"
     return names, texts

@@ -1,5 +1,5 @@
 // REALConvertString to UTF-16LE: surrogate pairs, the terminating zero unit,
-// the length word in bytes, and no answer for text that is not UTF-8.
+// the length word in bytes, and bytes that are not UTF-8 as lone surrogates.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -40,10 +40,34 @@ TEST_F(ConvertStringTest, EmptyTextGivesJustTheTerminator) {
   routines::REALUnlockString(wide);
 }
 
-TEST_F(ConvertStringTest, MalformedUtf8HasNoUtf16Form) {
-  for (const std::string bad : {"\xC3", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "a\x80"}) {
-    const HostString text = routines::REALBuildString(bad.data(), static_cast<std::int32_t>(bad.size()));
-    EXPECT_EQ(routines::REALConvertString(text, kUtf16), nullptr);
+// Each byte that does not begin a well-formed sequence becomes U+DC00 + the
+// byte, and reading goes on at the byte after it.
+TEST_F(ConvertStringTest, BytesThatAreNotUtf8BecomeLoneSurrogates) {
+  struct Case {
+    std::string bytes;
+    std::u16string units;
+  };
+  const Case cases[] = {
+      {"\xC3", u"\xDCC3"},                                  // a sequence cut short at the end
+      {"\xC0\xAF", u"\xDCC0\xDCAF"},                        // overlong
+      {"\xED\xA0\x80", u"\xDCED\xDCA0\xDC80"},              // a surrogate in UTF-8
+      {"\xF4\x90\x80\x80", u"\xDCF4\xDC90\xDC80\xDC80"},    // past U+10FFFF
+      {"a\x80", u"a\xDC80"},                                // a lone continuation byte
+      {"caf\xE9.bin", u"caf\xDCE9.bin"},                     // Latin-1
+      {"\xE2\x82x\xC3\xA9", u"\xDCE2\xDC82x\u00E9"},        // cut short before a good one
+      {"\xFF\xFE", u"\xDCFF\xDCFE"},
+  };
+  for (const Case &c : cases) {
+    const HostString text = routines::REALBuildString(c.bytes.data(), static_cast<std::int32_t>(c.bytes.size()));
+    const HostString wide = routines::REALConvertString(text, kUtf16);
+    ASSERT_NE(wide, nullptr);
+    std::string expected;
+    for (const char16_t unit : c.units) {
+      expected.push_back(static_cast<char>(unit & 0xFF));
+      expected.push_back(static_cast<char>(unit >> 8));
+    }
+    EXPECT_EQ(TextOf(wide), expected) << c.bytes;
+    routines::REALUnlockString(wide);
     routines::REALUnlockString(text);
   }
 }

@@ -220,27 +220,34 @@ struct SizeCase {
   const char *label;
   std::string bytes;
   std::optional<std::uint64_t> reported;  // what GetFileSize gives, when faked
-  std::int64_t size;
+  bool fails;                             // GetFileSize fails instead
+  std::optional<std::int64_t> size;
 };
 
 class SizeRead : public FileAccessTest, public ::testing::WithParamInterface<SizeCase> {};
 
-TEST_P(SizeRead, JoinsBothHalves) {
+TEST_P(SizeRead, JoinsBothHalvesOrTellsAFailure) {
   const SizeCase &c = GetParam();
   FakeKernel();
   Kernel().fileSize = c.reported;
+  Kernel().failSize = c.fails;
   const k32::HANDLE file = Open(Source("a.bin", c.bytes), false);
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(ReadFileSize(file), c.size);
   CloseFile(file, false);
 }
 
+// A low half of INVALID_FILE_SIZE is a size when the last error is NO_ERROR,
+// and a failure otherwise.
 INSTANTIATE_TEST_SUITE_P(
     Sizes, SizeRead,
-    ::testing::Values(SizeCase{"empty", "", std::nullopt, 0}, SizeCase{"small", "abcde", std::nullopt, 5},
-                      SizeCase{"high_half", "", 0x3'0000'0007u, 0x3'0000'0007},
-                      SizeCase{"low_half_top_bit", "", 0x1'8000'0000u, 0x1'8000'0000},
-                      SizeCase{"just_below_4_gib", "", 0xFFFF'FFFFu, 0xFFFF'FFFF}),
+    ::testing::Values(SizeCase{"empty", "", std::nullopt, false, 0},
+                      SizeCase{"small", "abcde", std::nullopt, false, 5},
+                      SizeCase{"high_half", "", 0x3'0000'0007u, false, 0x3'0000'0007},
+                      SizeCase{"low_half_top_bit", "", 0x1'8000'0000u, false, 0x1'8000'0000},
+                      SizeCase{"just_below_4_gib", "", 0xFFFF'FFFFu, false, 0xFFFF'FFFF},
+                      SizeCase{"above_4_gib_low_half_all_set", "", 0x2'FFFF'FFFFu, false, 0x2'FFFF'FFFF},
+                      SizeCase{"failed", "abc", std::nullopt, true, std::nullopt}),
     [](const auto &param) { return std::string(param.param.label); });
 
 // The system's share modes, with the other handle opened straight through it.

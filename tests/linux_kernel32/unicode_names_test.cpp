@@ -56,6 +56,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(NameCase{"LatinSymbolAndSurrogatePair", u"Gr\u00FC\u00DFe \u2713 \U0001D11E.bin",
                                "Gr\xC3\xBC\xC3\x9F"
                                "e \xE2\x9C\x93 \xF0\x9D\x84\x9E.bin"},
+                      // Lone U+DC80..U+DCFF stand for bytes that are not UTF-8.
+                      NameCase{"EscapedBytes", {u'c', char16_t{0xDCE9}, u'.', char16_t{0xDC80}, char16_t{0xDCFF}},
+                               "c\xE9.\x80\xFF"},
+                      NameCase{"EscapedBytesBesideAPair", {char16_t{0xD834}, char16_t{0xDD1E}, char16_t{0xDCC3}},
+                               "\xF0\x9D\x84\x9E\xC3"},
                       NameCase{
                           "EncodingLengthBoundaries", u"\u007F\u0080\u07FF\u0800\uFFFF\U00010000\U0010FFFF",
                           "\x7F\xC2\x80\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF\xF0\x90\x80\x80\xF4\x8F\xBF\xBF"}),
@@ -78,6 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SurrogateCase{"HighAtEnd", {u'a', char16_t{0xD834}}},
                       SurrogateCase{"HighBeforeOrdinaryUnit", {char16_t{0xD834}, u'a'}},
                       SurrogateCase{"LoneLow", {u'a', char16_t{0xDD1E}, u'b'}},
+                      SurrogateCase{"LoneLowBelowTheEscapedBytes", {u'a', char16_t{0xDC7F}}},
                       SurrogateCase{"LowBeforeHigh", {char16_t{0xDD1E}, char16_t{0xD834}}},
                       SurrogateCase{"TwoHighs", {char16_t{0xD834}, char16_t{0xD834}, char16_t{0xDD1E}}}),
     CaseLabel());

@@ -1,5 +1,6 @@
 # Fails unless the plugin library exports REALPluginMain and nothing else; a
-# DLL must also import from system DLLs only, so that it loads on a bare Windows.
+# DLL must also import from system DLLs only, so that it loads on a bare Windows,
+# and from KERNEL32 just the routines listed below.
 #
 #   cmake -DPLUGIN=<library> -DFORMAT=elf -DTOOL=<nm> -P check_exports.cmake
 #   cmake -DPLUGIN=<library> -DFORMAT=pe -DTOOL=<objdump> -P check_exports.cmake
@@ -23,8 +24,17 @@ function(run_tool output)
   set(${output} "${lines}" PARENT_SCOPE)
 endfunction()
 
+# The library's own file calls and start-up look-ups, GetLastError among them
+# (it tells a failed GetFileSize from a size), and what the C and C++ runtimes
+# linked into the DLL use.
+set(expected_kernel32_imports
+  CloseHandle CreateFileA DeleteCriticalSection EnterCriticalSection FlushFileBuffers FreeLibrary GetFileSize
+  GetLastError GetModuleHandleA GetProcAddress GetVersion InitializeCriticalSection LeaveCriticalSection
+  LoadLibraryA ReadFile Sleep TlsGetValue VirtualProtect VirtualQuery WriteFile)
+
 set(exports "")
 set(imports "")
+set(kernel32_imports "")
 if(FORMAT STREQUAL "elf")
   # Each defined dynamic symbol is a line "<address> <type> <name>".
   run_tool(lines -D --defined-only)
@@ -50,6 +60,9 @@ elseif(FORMAT STREQUAL "pe")
     endif()
     if(line MATCHES "^[ \t]*DLL Name: (.+)$")
       list(APPEND imports "${CMAKE_MATCH_1}")
+      string(TOLOWER "${CMAKE_MATCH_1}" importing)
+    elseif(importing STREQUAL "kernel32.dll" AND line MATCHES "^\t[0-9a-fA-F]+\t +[0-9]+ +([A-Za-z0-9_]+)")
+      list(APPEND kernel32_imports "${CMAKE_MATCH_1}")
     endif()
   endforeach()
   if(NOT DEFINED address_count OR NOT address_count EQUAL 1)
@@ -72,6 +85,14 @@ foreach(dll IN LISTS imports)
 endforeach()
 if(FORMAT STREQUAL "pe" AND imports STREQUAL "")
   message(FATAL_ERROR "${TOOL} shows no import table in ${PLUGIN}")
+endif()
+if(FORMAT STREQUAL "pe")
+  list(SORT kernel32_imports)
+  list(SORT expected_kernel32_imports)
+  if(NOT kernel32_imports STREQUAL expected_kernel32_imports)
+    message(FATAL_ERROR "${PLUGIN} imports [${kernel32_imports}] from KERNEL32.dll, "
+                        "where [${expected_kernel32_imports}] is expected")
+  endif()
 endif()
 
 message(STATUS "${PLUGIN}: exports [${exports}], imports [${imports}]")

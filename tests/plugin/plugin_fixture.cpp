@@ -26,15 +26,28 @@ std::size_t Calls(const std::vector<std::string> &trace, std::string_view call) 
       std::count_if(trace.begin(), trace.end(), [&](const std::string &line) { return line.starts_with(call); }));
 }
 
+void ExpectHeldForTheJob(const std::vector<std::string> &trace) {
+  EXPECT_EQ(Calls(trace, "REALLockObject(YEncEncoder"), 1u);
+  EXPECT_EQ(Calls(trace, "REALUnlockObject(YEncEncoder"), 1u);
+  EXPECT_EQ(Calls(trace, "REALLockObject(StreamWriter"), 1u);
+  EXPECT_EQ(Calls(trace, "REALUnlockObject(StreamWriter"), 1u);
+  EXPECT_EQ(Calls(trace, "REALLockObject("), 2u);
+  EXPECT_EQ(Calls(trace, "REALUnlockObject("), 2u);
+  const auto at = [&](std::string_view call) {
+    return std::find_if(trace.begin(), trace.end(), [call](const std::string &line) { return line.starts_with(call); });
+  };
+  EXPECT_LT(at("REALLockObject(YEncEncoder"), at("REALLockObject(StreamWriter")) << "the object is held first";
+  EXPECT_LT(at("REALUnlockObject(StreamWriter"), at("REALUnlockObject(YEncEncoder")) << "and let go last";
+}
+
 void ExpectStreamHeldAroundWrites(const std::vector<std::string> &trace) {
-  EXPECT_EQ(Calls(trace, "REALLockObject("), 1u);
-  EXPECT_EQ(Calls(trace, "REALUnlockObject("), 1u);
+  ExpectHeldForTheJob(trace);
   EXPECT_GE(Calls(trace, "Write("), 1u);
   const auto starts = [](std::string_view call) {
     return [call](const std::string &line) { return line.starts_with(call); };
   };
-  const auto lock = std::find_if(trace.begin(), trace.end(), starts("REALLockObject("));
-  const auto unlock = std::find_if(trace.begin(), trace.end(), starts("REALUnlockObject("));
+  const auto lock = std::find_if(trace.begin(), trace.end(), starts("REALLockObject(StreamWriter"));
+  const auto unlock = std::find_if(trace.begin(), trace.end(), starts("REALUnlockObject(StreamWriter"));
   EXPECT_EQ(std::find_if(trace.begin(), lock, starts("Write(")), lock) << "Write before the stream was locked";
   EXPECT_EQ(std::find_if(unlock, trace.end(), starts("Write(")), trace.end()) << "Write after the stream was unlocked";
 }

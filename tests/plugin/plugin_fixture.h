@@ -28,8 +28,12 @@ std::filesystem::path PluginFile();
 // How many lines of the trace start with `call`, e.g. "REALLockObject(".
 std::size_t Calls(const std::vector<std::string> &trace, std::string_view call);
 
-// The trace of one stream call that ran a pass: the stream locked once, then
-// at least one Write, then unlocked once.
+// The trace of one stream call that ran its job: the object locked once, the
+// stream locked once, then both unlocked once, the object last.
+void ExpectHeldForTheJob(const std::vector<std::string> &trace);
+
+// The trace of one stream call that ran a pass: held for the job, with at
+// least one Write, all while the stream was locked.
 void ExpectStreamHeldAroundWrites(const std::vector<std::string> &trace);
 
 class PluginTest : public ::testing::Test {

@@ -21,13 +21,6 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
 
-// Every byte value, escapes included, in an order that is no simple run.
-std::string SourceBytes(std::size_t size) {
-  std::string bytes(size, '\0');
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + 7) % 256);
-  return bytes;
-}
-
 class ClassTest : public PluginTest {
  protected:
   void SetUp() override { Start(); }
@@ -70,7 +63,7 @@ struct RefusalCase {
   bool partsPending;  // BeginMultiPart(source, 10) first
   std::function<bool(YEncEncoderObject &, const Arguments &)> call;
   std::int32_t code;
-  bool streamHeld;  // locked and unlocked once: the refusal came from the job
+  bool streamHeld;  // object and stream locked and unlocked once: the refusal came from the job
 };
 
 void PrintTo(const RefusalCase &refusal, std::ostream *out) { *out << refusal.name; }
@@ -168,8 +161,12 @@ TEST_P(RefusalTest, LeavesItsCodeAndTouchesNothing) {
   EXPECT_EQ(Calls(trace, "REALpathFromFolderItem("), 0u) << "a file was opened";
   EXPECT_EQ(Calls(trace, "Write("), 0u);
   EXPECT_THAT(trace, Each(Not(HasSubstr("(nil"))));
-  EXPECT_EQ(Calls(trace, "REALLockObject("), refusal.streamHeld ? 1u : 0u);
-  EXPECT_EQ(Calls(trace, "REALUnlockObject("), refusal.streamHeld ? 1u : 0u);
+  if (refusal.streamHeld) {
+    ExpectHeldForTheJob(trace);
+  } else {
+    EXPECT_EQ(Calls(trace, "REALLockObject("), 0u);
+    EXPECT_EQ(Calls(trace, "REALUnlockObject("), 0u);
+  }
   EXPECT_THAT(stream->ChunkSizes(), IsEmpty());
   EXPECT_FALSE(std::filesystem::exists(freshPath));
   EXPECT_EQ(test::ReadWholeFile(existingPath), "kept");
@@ -193,8 +190,7 @@ TEST_F(ClassTest, SourceThatDoesNotExistIsRefusedBeforeAnyDestinationIsMade) {
   host().ClearTrace();
   EXPECT_FALSE(encoder.EncodeToStream(missing.Object(), stream.Object()));
   EXPECT_EQ(encoder.LastError(), kResultOpenFailed);
-  EXPECT_EQ(Calls(host().Trace(), "REALLockObject("), 1u);
-  EXPECT_EQ(Calls(host().Trace(), "REALUnlockObject("), 1u);
+  ExpectHeldForTheJob(host().Trace());
   EXPECT_THAT(stream->ChunkSizes(), IsEmpty());
 
   EXPECT_FALSE(encoder.BeginMultiPart(missing.Object(), 10));

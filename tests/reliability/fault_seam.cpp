@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 
 namespace yenc::test {
 
@@ -18,7 +19,10 @@ struct Plan {
   std::size_t at = SIZE_MAX;
   Fault fault = Fault::kFail;
   k32::DWORD shortBytes = 0;
+  std::optional<k32::DWORD> sizeError;  // what GetLastError answers after a failed GetFileSize
 };
+
+constexpr k32::DWORD kSizeReadFailure = 1117;  // ERROR_IO_DEVICE
 
 Plan plan;
 
@@ -107,10 +111,20 @@ k32::BOOL K32_CALL FaultyCloseHandle(k32::HANDLE object) {
   return strikes ? 0 : ok;
 }
 
-// A failed GetFileSize gives INVALID_FILE_SIZE and leaves the high half alone.
+// A failed GetFileSize gives INVALID_FILE_SIZE, leaves the high half alone
+// and leaves its reason for GetLastError; a size read that passes through
+// leaves the last error to the system.
 k32::DWORD K32_CALL FaultyGetFileSize(k32::HANDLE file, k32::DWORD *sizeHigh) {
-  if (Strikes(Routine::kGetFileSize, RoleOf(file))) return k32::kInvalidFileSize;
+  plan.sizeError.reset();
+  if (Strikes(Routine::kGetFileSize, RoleOf(file))) {
+    plan.sizeError = kSizeReadFailure;
+    return k32::kInvalidFileSize;
+  }
   return plan.real.GetFileSize(file, sizeHigh);
+}
+
+k32::DWORD K32_CALL FaultyGetLastError() {
+  return plan.sizeError ? *plan.sizeError : plan.real.GetLastError();
 }
 
 // CreateFileW is reached through the address GetProcAddress gives at start-up.
@@ -146,6 +160,7 @@ FaultSeam::FaultSeam() : saved_(k32::kernel32) {
   k32::kernel32.FlushFileBuffers = FaultyFlushFileBuffers;
   k32::kernel32.CloseHandle = FaultyCloseHandle;
   k32::kernel32.GetFileSize = FaultyGetFileSize;
+  k32::kernel32.GetLastError = FaultyGetLastError;
   k32::kernel32.GetProcAddress = WrappingGetProcAddress;
 }
 

@@ -8,20 +8,18 @@
 // block's full-length fields.
 //
 // What the library makes of each fault:
-// - an open of the source fails: false, -1002; of a destination: false, -1602,
+// - an open of the source fails, or its size cannot be read: false, -1002,
+//   and nothing is written; an open of a destination fails: false, -1602,
 //   and a part stays pending for the next destination. So also when another
 //   program made the destination's file just before the open: that file is
 //   left as it was;
-// - a read fails: true, LastError 1; a read comes up short: true, 0 (the end
-//   of the file is known only so); either way the block ends with its full
-//   length, and a later part still gets its own bytes;
+// - a read fails or comes up short: true, LastError 1, for the block lacks
+//   data; it still ends with its full length, and a later part still gets
+//   its own bytes;
 // - a write fails or comes up short, or the flush fails: false, -1602, and a
 //   multipart job is ended; the partial file is closed and left in place;
 // - a close fails: nothing to report. Whatever failed with it was already
-//   told by the flush that comes first, and the handle is gone either way;
-// - GetFileSize fails: not told apart from a file of 4 GiB - 1 bytes (the
-//   seam has no GetLastError to ask), so the blocks give that size; the data
-//   lines still carry the file's bytes, and a decoder sees the sizes disagree.
+//   told by the flush that comes first, and the handle is gone either way.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -46,7 +44,6 @@ using emulated_host::YEncEncoderObject;
 constexpr std::int32_t kDestinationNotWritten = -1602;
 constexpr std::int32_t kOpenFailed = -1002;
 constexpr std::int32_t kRefused = -10100;
-constexpr std::int64_t kFailedSizeRead = 0xFFFFFFFF;
 
 struct Scenario {
   const char *label;
@@ -82,7 +79,7 @@ struct Seen {
 
   bool Is(Routine routine) const { return struck && struck->routine == routine; }
   bool Is(Routine routine, Role role) const { return Is(routine) && struck->role == role; }
-  bool ReadFailed() const { return Is(Routine::kReadFile) && fault == Fault::kFail; }
+  bool SourceRefused() const { return Is(Routine::kCreateFile, Role::kSource) || Is(Routine::kGetFileSize); }
   bool DestinationNotOpened() const { return Is(Routine::kCreateFile, Role::kDestination); }
   bool DestinationLost() const { return Is(Routine::kWriteFile) || Is(Routine::kFlushFileBuffers); }
 };
@@ -219,7 +216,7 @@ class SweepRun {
       ok = scenario_.toStream ? encoder.EncodeToStream(source_item_, to.Object())
                               : encoder.EncodeToFile(source_item_, to.Object());
     });
-    if (seen.Is(Routine::kCreateFile, Role::kSource)) {
+    if (seen.SourceRefused()) {
       EXPECT_FALSE(ok);
       EXPECT_EQ(encoder.LastError(), kOpenFailed);
       EXPECT_FALSE(to.Touched());
@@ -238,18 +235,17 @@ class SweepRun {
       return;
     }
     EXPECT_TRUE(ok);
-    EXPECT_EQ(encoder.LastError(), seen.ReadFailed() ? 1 : 0);
-    const std::int64_t declared = seen.Is(Routine::kGetFileSize) ? kFailedSizeRead : Size();
+    EXPECT_EQ(encoder.LastError(), seen.Is(Routine::kReadFile) ? 1 : 0);
     if (!seen.Is(Routine::kReadFile)) {
       EXPECT_EQ(seen.bytesRead, source_.size());
     }
-    to.ExpectBlock(ModelBlockChunks(Whole(declared), std::string_view(source_).substr(0, seen.bytesRead)));
+    to.ExpectBlock(ModelBlockChunks(Whole(Size()), std::string_view(source_).substr(0, seen.bytesRead)));
   }
 
   void PartJob(emulated_host::Host &host, YEncEncoderObject &encoder) {
     bool ok = false;
     Seen seen = Observe([&] { ok = encoder.BeginMultiPart(source_item_, scenario_.partSize); });
-    if (seen.Is(Routine::kCreateFile, Role::kSource)) {
+    if (seen.SourceRefused()) {
       EXPECT_FALSE(ok);
       EXPECT_EQ(encoder.LastError(), kOpenFailed);
       EXPECT_TRUE(encoder.PartsDone());
@@ -258,13 +254,11 @@ class SweepRun {
     }
     ASSERT_TRUE(ok);
     EXPECT_EQ(encoder.LastError(), 0);
-    const std::int64_t declared = seen.Is(Routine::kGetFileSize) ? kFailedSizeRead : Size();
+    const std::int64_t declared = Size();
     const std::int64_t partCount = PartCount(declared, scenario_.partSize);
-    // A size read that failed promises far more parts than the file holds.
-    const std::int64_t partsToRun = std::min(partCount, PartCount(Size(), scenario_.partSize));
 
     std::int64_t encoded = 0;
-    while (encoded < partsToRun) {
+    while (encoded < partCount) {
       SCOPED_TRACE("part " + std::to_string(encoded + 1));
       EXPECT_FALSE(encoder.PartsDone());
       const Destination to = NewDestination(host);
@@ -285,7 +279,7 @@ class SweepRun {
         return;
       }
       EXPECT_TRUE(ok);
-      EXPECT_EQ(encoder.LastError(), seen.ReadFailed() ? 1 : 0);
+      EXPECT_EQ(encoder.LastError(), seen.Is(Routine::kReadFile) ? 1 : 0);
       const std::int64_t offset = encoded * scenario_.partSize;
       BlockFields fields = Whole(declared);
       std::int64_t length = declared;

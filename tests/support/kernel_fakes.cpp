@@ -9,6 +9,9 @@ namespace {
 KernelPlan plan;
 k32::Routines wrapped;
 k32::CreateFileWRoutine systemWide = nullptr;
+// What GetLastError answers after a GetFileSize that the plan answered.
+std::optional<k32::DWORD> sizeLastError;
+constexpr k32::DWORD kSizeFailure = 6;  // ERROR_INVALID_HANDLE
 
 void Count(const char *routine) { ++plan.calls[routine]; }
 
@@ -91,11 +94,26 @@ k32::BOOL K32_CALL FakeCloseHandle(k32::HANDLE object) {
   return wrapped.CloseHandle(object);
 }
 
+// A size that the plan gives, or a failure, sets the last error as the
+// system's GetFileSize does; otherwise the system's answers stand.
 k32::DWORD K32_CALL FakeGetFileSize(k32::HANDLE file, k32::DWORD *sizeHigh) {
   Count("GetFileSize");
-  if (!plan.fileSize) return wrapped.GetFileSize(file, sizeHigh);
+  if (plan.failSize) {
+    sizeLastError = kSizeFailure;
+    return k32::kInvalidFileSize;
+  }
+  if (!plan.fileSize) {
+    sizeLastError.reset();
+    return wrapped.GetFileSize(file, sizeHigh);
+  }
+  sizeLastError = k32::kNoError;
   *sizeHigh = static_cast<k32::DWORD>(*plan.fileSize >> 32);
   return static_cast<k32::DWORD>(*plan.fileSize);
+}
+
+k32::DWORD K32_CALL FakeGetLastError() {
+  Count("GetLastError");
+  return sizeLastError ? *sizeLastError : wrapped.GetLastError();
 }
 
 k32::HMODULE K32_CALL FakeLoadLibraryA(const char *name) {
@@ -135,11 +153,12 @@ KernelPlan &Kernel() { return plan; }
 
 void FakeKernel() {
   plan = KernelPlan{};
+  sizeLastError.reset();
   if (k32::kernel32.WriteFile == FakeWriteFile) return;
   wrapped = k32::kernel32;
-  k32::kernel32 = k32::Routines{FakeCreateFileA,    FakeReadFile,   FakeWriteFile,
-                                FakeFlushFileBuffers, FakeCloseHandle, FakeGetFileSize, FakeLoadLibraryA,
-                                FakeGetVersion, FakeGetProcAddress, FakeFreeLibrary};
+  k32::kernel32 = k32::Routines{FakeCreateFileA,    FakeReadFile,   FakeWriteFile,      FakeFlushFileBuffers,
+                                FakeCloseHandle,    FakeGetFileSize, FakeGetLastError, FakeLoadLibraryA,
+                                FakeGetVersion,     FakeGetProcAddress, FakeFreeLibrary};
 }
 
 }  // namespace yenc::test

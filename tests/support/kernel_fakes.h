@@ -39,6 +39,7 @@ struct KernelPlan {
   bool noModule = false;                  // LoadLibraryA gives none
   bool noCreateFileW = false;             // GetProcAddress gives none for "CreateFileW"
   std::optional<std::uint64_t> fileSize;  // what GetFileSize answers for every file
+  bool failSize = false;                  // GetFileSize fails, and GetLastError tells why
 
   std::size_t Calls(std::string_view routine) const;
 };

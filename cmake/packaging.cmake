@@ -1,0 +1,29 @@
+# The release archives, made by CPack from the install rules
+# (`cmake --build --preset <preset> --target package`):
+#   win32: YEncEncoder-VERSION-win32.zip, the plugin DLL and its documents;
+#   linux: yenc-VERSION-linux-x86_64.tar.gz, yenc, the plugin it loads, the
+#          manual page and the documents.
+install(FILES README.md LICENSE CHANGELOG.md DESTINATION ${YENC_INSTALL_DOC_DIR})
+
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "The YEncEncoder authors")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY ${PROJECT_DESCRIPTION})
+if(WIN32)
+  set(CPACK_PACKAGE_NAME YEncEncoder)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME YEncEncoder-${PROJECT_VERSION}-win32)
+  set(YENC_PACKAGE_FILE ${CPACK_PACKAGE_FILE_NAME}.zip)
+else()
+  set(CPACK_PACKAGE_NAME yenc)
+  set(CPACK_GENERATOR TGZ)
+  set(CPACK_PACKAGE_FILE_NAME yenc-${PROJECT_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR})
+  set(YENC_PACKAGE_FILE ${CPACK_PACKAGE_FILE_NAME}.tar.gz)
+endif()
+# Users get the files without the build's debugging information.
+set(CPACK_STRIP_FILES TRUE)
+set(CPACK_VERBATIM_VARIABLES TRUE)
+# `--target package_source`: the sources alone, without builds and Git's files.
+set(CPACK_SOURCE_GENERATOR TGZ)
+set(CPACK_SOURCE_PACKAGE_FILE_NAME YEncEncoder-${PROJECT_VERSION}-source)
+set(CPACK_SOURCE_IGNORE_FILES "/build/" "/\\.git/" "/\\.git$")
+include(CPack)

@@ -1,0 +1,20 @@
+// The calling thread's last error, which KERNEL32 keeps for each thread: the
+// routines of this layer that report one set it, GetLastError reads it.
+#pragma once
+
+#include "kernel32/kernel32.h"
+
+namespace k32::linux_layer {
+
+inline constexpr DWORD kErrorInvalidHandle = 6;
+inline constexpr DWORD kErrorNotEnoughMemory = 8;
+inline constexpr DWORD kErrorGenFailure = 31;
+inline constexpr DWORD kErrorIoDevice = 1117;
+
+void SetLastError(DWORD error);
+
+// The Windows error code that stands for an errno value of a failed call on
+// an open descriptor.
+DWORD WindowsErrorOf(int errnoValue);
+
+}  // namespace k32::linux_layer

@@ -1,0 +1,154 @@
+// Loaded into yenc with LD_PRELOAD, below everything the program and the
+// plugin do: at one chosen moment of a run it changes a source or holds the
+// thread still, so that a test makes a change during the encoding, or a
+// signal while files are half written, happen every time alike.
+//
+//   YENC_TEST_ON    create:SUFFIX  when a file whose name ends in SUFFIX is created
+//                   stdout         at the first write to standard output
+//   YENC_TEST_DO    grow:PATH      append 4,096 bytes to PATH
+//                   truncate:PATH  cut PATH to 100 bytes
+//                   touch:PATH     set PATH's times to 2001-09-09
+//                   replace:PATH   put a copy of PATH, its times kept, in its place
+//                   hold:MARKER    create MARKER, then sleep for good
+//   YENC_TEST_STDOUT_WRITES=PATH   append the size of every write to standard output to PATH
+//
+// The event fires once.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+std::atomic<bool> fired{false};
+
+std::string Setting(const char *name) {
+  const char *value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+template <typename Function>
+Function Next(const char *name) {
+  return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+void CopyKeepingTimes(const std::string &path) {
+  const std::string copy = path + ".new";
+  using Open = int (*)(const char *, int, ...);
+  static const Open realOpen = Next<Open>("open");
+  const int from = realOpen(path.c_str(), O_RDONLY);
+  const int to = realOpen(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  char block[65536];
+  for (ssize_t got; (got = ::read(from, block, sizeof block)) > 0;) {
+    if (::write(to, block, static_cast<std::size_t>(got)) != got) std::abort();
+  }
+  struct stat status {};
+  ::fstat(from, &status);
+  const timespec times[2] = {status.st_atim, status.st_mtim};
+  ::futimens(to, times);
+  ::close(from);
+  ::close(to);
+  if (std::rename(copy.c_str(), path.c_str()) != 0) std::abort();
+}
+
+void Act() {
+  if (fired.exchange(true)) return;
+  const std::string action = Setting("YENC_TEST_DO");
+  const std::size_t colon = action.find(':');
+  const std::string verb = action.substr(0, colon);
+  const std::string path = colon == std::string::npos ? "" : action.substr(colon + 1);
+  if (verb == "grow") {
+    const std::string bytes(4096, 'x');
+    FILE *file = std::fopen(path.c_str(), "ab");
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+  } else if (verb == "truncate") {
+    if (::truncate(path.c_str(), 100) != 0) std::abort();
+  } else if (verb == "touch") {
+    const timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+    if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) std::abort();
+  } else if (verb == "replace") {
+    CopyKeepingTimes(path);
+  } else if (verb == "hold") {
+    std::fclose(std::fopen(path.c_str(), "w"));
+    for (;;) ::sleep(1000);
+  }
+}
+
+bool EndsWith(const char *path, const std::string &suffix) {
+  const std::size_t length = std::strlen(path);
+  return length >= suffix.size() && std::strcmp(path + length - suffix.size(), suffix.c_str()) == 0;
+}
+
+void Opened(const char *path, int flags) {
+  const std::string on = Setting("YENC_TEST_ON");
+  if ((flags & O_CREAT) != 0 && on.rfind("create:", 0) == 0 && EndsWith(path, on.substr(7))) Act();
+}
+
+mode_t ModeOf(int flags, va_list arguments) {
+  return (flags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(arguments, unsigned)) : 0;
+}
+
+// The system's open routine of that name, then the event.
+int OpenThrough(const char *routine, const char *path, int flags, mode_t mode) {
+  using Open = int (*)(const char *, int, ...);
+  const int descriptor = Next<Open>(routine)(path, flags, mode);
+  Opened(path, flags);
+  return descriptor;
+}
+
+}  // namespace
+
+extern "C" {
+
+__attribute__((visibility("default"))) int open(const char *path, int flags, ...) {
+  va_list arguments;
+  va_start(arguments, flags);
+  const mode_t mode = ModeOf(flags, arguments);
+  va_end(arguments);
+  return OpenThrough("open", path, flags, mode);
+}
+
+__attribute__((visibility("default"))) int open64(const char *path, int flags, ...) {
+  va_list arguments;
+  va_start(arguments, flags);
+  const mode_t mode = ModeOf(flags, arguments);
+  va_end(arguments);
+  return OpenThrough("open64", path, flags, mode);
+}
+
+__attribute__((visibility("default"))) int openat(int folder, const char *path, int flags, ...) {
+  va_list arguments;
+  va_start(arguments, flags);
+  const mode_t mode = ModeOf(flags, arguments);
+  va_end(arguments);
+  using OpenAt = int (*)(int, const char *, int, ...);
+  static const OpenAt real = Next<OpenAt>("openat");
+  const int descriptor = real(folder, path, flags, mode);
+  Opened(path, flags);
+  return descriptor;
+}
+
+__attribute__((visibility("default"))) ssize_t write(int descriptor, const void *bytes, size_t count) {
+  using Write = ssize_t (*)(int, const void *, size_t);
+  static const Write real = Next<Write>("write");
+  if (descriptor == STDOUT_FILENO) {
+    const std::string log = Setting("YENC_TEST_STDOUT_WRITES");
+    if (!log.empty()) {
+      FILE *file = std::fopen(log.c_str(), "a");
+      std::fprintf(file, "%zu\n", count);
+      std::fclose(file);
+    }
+    if (Setting("YENC_TEST_ON") == "stdout") Act();
+  }
+  return real(descriptor, bytes, count);
+}
+
+}  // extern "C"
