@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <random>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -49,6 +52,25 @@ TEST(KernelChoice, EveryFamilyEndsWithItsReference) {
   EXPECT_EQ(AvailableByteLoops().back().routine, &ByteLoopPortable);
   EXPECT_EQ(AvailableCrc32s().back().name, "portable");
   EXPECT_EQ(AvailableCrc32s().back().routine, &Crc32UpdatePortable);
+}
+
+// The byte loops come best first, and those the processor has, by the
+// compiler's own detection, are among them.
+TEST(KernelChoice, ByteLoopsComeBestFirst) {
+  const std::vector<std::string_view> ranking = {"avx2+vpclmul", "avx2", "ssse3+pclmul", "ssse3", "sse2", "portable"};
+  std::vector<std::string_view> names;
+  for (const ByteLoopKernel &kernel : AvailableByteLoops()) names.push_back(kernel.name);
+  std::vector<std::string_view> ranked;
+  std::copy_if(ranking.begin(), ranking.end(), std::back_inserter(ranked),
+               [&](std::string_view name) { return std::find(names.begin(), names.end(), name) != names.end(); });
+  EXPECT_EQ(names, ranked);
+#if defined(__i386__) || defined(__x86_64__)
+  const bool ssse3 = __builtin_cpu_supports("ssse3") != 0;
+  EXPECT_EQ(std::find(names.begin(), names.end(), "ssse3") != names.end(), ssse3);
+  EXPECT_EQ(std::find(names.begin(), names.end(), "ssse3+pclmul") != names.end(),
+            ssse3 && __builtin_cpu_supports("pclmul") != 0);
+  EXPECT_EQ(std::find(names.begin(), names.end(), "sse2") != names.end(), __builtin_cpu_supports("sse2") != 0);
+#endif
 }
 
 // RunByteLoop and Crc32Update, forced to each variant in turn, give what the

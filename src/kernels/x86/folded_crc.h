@@ -1,11 +1,12 @@
-// The CRC of a read, computed by the byte loop from the 32-byte vectors it
-// encodes (YENC_CRC of byte_loop_template.h): each source byte is loaded once,
-// and the multiplications overlap the encoding, where a separate CRC pass
-// would come before it. How folding works is told in crc32_pclmul.cpp.
+// The CRC of a read, computed by the byte loop from the vectors it encodes
+// (YENC_CRC of byte_loop_template.h): each source byte is loaded once, and the
+// multiplications overlap the encoding, where a separate CRC pass would come
+// before it. How folding works is told in crc32_pclmul.cpp.
 //
-// The including kernel defines YENC_VECTOR_ISA with PCLMULQDQ and VPCLMULQDQ;
-// FoldedCrc<Chunk> takes the source bytes from each chunk's `source` member.
-// Two registers fold over the pairs of vectors, 64 bytes at a time, as
+// The including kernel defines YENC_VECTOR_ISA, with PCLMULQDQ, and with
+// VPCLMULQDQ when its chunks' `source` member, the source bytes, is a 32-byte
+// register; FoldedCrc<Chunk> takes those registers. Two registers fold over
+// the pairs of vectors, 64 bytes at a time for 32-byte vectors, as
 // Crc32UpdateVpclmul's four do over 128 (four ran slower here, beside the
 // registers of the text); the bytes after the last pair are folded 16 at a
 // time and finished by table.
@@ -21,7 +22,10 @@ namespace {
 
 template <typename Chunk>
 class FoldedCrc {
-  static constexpr std::size_t kWidth = 32;
+  using Vector = decltype(Chunk::source);
+  static constexpr std::size_t kWidth = sizeof(Vector);
+  static constexpr bool kWide = kWidth == 32;
+  static_assert(kWidth == 16 || kWidth == 32);
 
  public:
   static constexpr std::size_t kVectors = 2;
@@ -35,30 +39,54 @@ class FoldedCrc {
   YENC_INLINE(YENC_VECTOR_ISA) void Start(const Chunk &chunk) {
     Register<kIndex>() = chunk.source;
     if constexpr (kIndex == 0) {
-      const __m256i initial = _mm256_zextsi128_si256(_mm_cvtsi32_si128(static_cast<int>(~running_)));
-      Register<0>() = _mm256_xor_si256(Register<0>(), initial);
+      const __m128i initial = _mm_cvtsi32_si128(static_cast<int>(~running_));
+      if constexpr (kWide) {
+        Register<0>() = _mm256_xor_si256(Register<0>(), _mm256_zextsi128_si256(initial));
+      } else {
+        Register<0>() = _mm_xor_si128(Register<0>(), initial);
+      }
     }
     started_ = true;
   }
 
   template <std::size_t kIndex>
   YENC_INLINE(YENC_VECTOR_ISA) void Add(const Chunk &chunk) {
-    const __m256i over64Bytes = _mm256_broadcastsi128_si256(Multipliers<kOver64Bytes>());
-    Register<kIndex>() = Fold256(Register<kIndex>(), chunk.source, over64Bytes);
+    Register<kIndex>() = FoldVector(Register<kIndex>(), chunk.source, Spread(Multipliers<8 * kVectors * kWidth>()));
   }
 
   YENC_INLINE(YENC_VECTOR_ISA) std::uint32_t Finish() const {
     if (!started_) return Crc32UpdatePclmul(running_, block_, static_cast<std::uint32_t>(length_));
-    const __m256i over32Bytes = _mm256_broadcastsi128_si256(Multipliers<kOver32Bytes>());
-    const __m256i y = Fold256(y0_, y1_, over32Bytes);
-    const __m128i x = Fold(_mm256_castsi256_si128(y), _mm256_extracti128_si256(y, 1), Multipliers<kOver16Bytes>());
+    const Vector y = FoldVector(y0_, y1_, Spread(Multipliers<8 * kWidth>()));
+    __m128i x;
+    if constexpr (kWide) {
+      x = Fold(_mm256_castsi256_si128(y), _mm256_extracti128_si256(y, 1), Multipliers<kOver16Bytes>());
+    } else {
+      x = y;
+    }
     const std::size_t left = length_ % (kVectors * kWidth);
     return x86::Finish(x, block_ + (length_ - left), left);
   }
 
  private:
+  // The multipliers of one 16-byte fold, in each 16 bytes of a vector.
+  YENC_INLINE(YENC_VECTOR_ISA) static Vector Spread(__m128i multipliers) {
+    if constexpr (kWide) {
+      return _mm256_broadcastsi128_si256(multipliers);
+    } else {
+      return multipliers;
+    }
+  }
+
+  YENC_INLINE(YENC_VECTOR_ISA) static Vector FoldVector(Vector a, Vector next, Vector multipliers) {
+    if constexpr (kWide) {
+      return Fold256(a, next, multipliers);
+    } else {
+      return Fold(a, next, multipliers);
+    }
+  }
+
   template <std::size_t kIndex>
-  __m256i &Register() {
+  Vector &Register() {
     static_assert(kIndex < kVectors);
     if constexpr (kIndex == 0) {
       return y0_;
@@ -72,8 +100,8 @@ class FoldedCrc {
   std::size_t length_;
   bool started_ = false;
   // Named, not an array: registers the optimiser keeps out of memory.
-  __m256i y0_{};
-  __m256i y1_{};
+  Vector y0_{};
+  Vector y1_{};
 };
 
 }  // namespace

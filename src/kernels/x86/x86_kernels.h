@@ -16,6 +16,8 @@
 #include "kernels/crc32_kernels.h"
 
 #define YENC_SSE2_ISA "sse2"
+#define YENC_SSSE3_ISA "ssse3"
+#define YENC_SSSE3_PCLMUL_ISA YENC_SSSE3_ISA ",pclmul"
 #define YENC_AVX2_ISA "avx2,popcnt,bmi,bmi2"
 #define YENC_AVX2_VPCLMUL_ISA YENC_AVX2_ISA ",pclmul,vpclmulqdq"
 #define YENC_PCLMUL_ISA "sse2,pclmul"
@@ -34,15 +36,20 @@ inline constexpr auto kCrc32s = std::to_array<Crc32Kernel>({
 });
 
 // The byte loop; each leaves the flushes, the text, the line count and the
-// CRC exactly as the portable loop does. ByteLoopAvx2Vpclmul computes the CRC
-// from its own vectors; the others take it from Crc32Update.
+// CRC exactly as the portable loop does. ByteLoopSsse3Pclmul and
+// ByteLoopAvx2Vpclmul compute the CRC from their own vectors; the others take
+// it from Crc32Update.
 void ByteLoopSse2(ByteLoopOutput &out, const std::uint8_t *block, std::size_t length);
+void ByteLoopSsse3(ByteLoopOutput &out, const std::uint8_t *block, std::size_t length);
+void ByteLoopSsse3Pclmul(ByteLoopOutput &out, const std::uint8_t *block, std::size_t length);
 void ByteLoopAvx2(ByteLoopOutput &out, const std::uint8_t *block, std::size_t length);
 void ByteLoopAvx2Vpclmul(ByteLoopOutput &out, const std::uint8_t *block, std::size_t length);
 
 inline constexpr auto kByteLoops = std::to_array<ByteLoopKernel>({
     {"avx2+vpclmul", &ByteLoopAvx2Vpclmul, &Supports<FeaturesNamed(YENC_AVX2_VPCLMUL_ISA)>},
     {"avx2", &ByteLoopAvx2, &Supports<FeaturesNamed(YENC_AVX2_ISA)>},
+    {"ssse3+pclmul", &ByteLoopSsse3Pclmul, &Supports<FeaturesNamed(YENC_SSSE3_PCLMUL_ISA)>},
+    {"ssse3", &ByteLoopSsse3, &Supports<FeaturesNamed(YENC_SSSE3_ISA)>},
     {"sse2", &ByteLoopSse2, &Supports<FeaturesNamed(YENC_SSE2_ISA)>},
 });
 
