@@ -24,12 +24,12 @@ bool FolderItem::Exists() const {
 
 void StreamWriter::Write(std::string_view chunk) {
   const std::lock_guard lock(mutex_);
-  chunkSizes_.push_back(chunk.size());
   if (forward_) {
     forward_(chunk);
-  } else {
-    data_.append(chunk);
+    return;
   }
+  chunkSizes_.push_back(chunk.size());
+  data_.append(chunk);
 }
 
 std::string StreamWriter::Data() const {

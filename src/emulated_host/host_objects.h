@@ -37,9 +37,10 @@ class FolderItem : public HostObject {
   PathAnswer answer_;
 };
 
-// An IBinaryStreamWriter. By default it keeps every byte written to it; with
-// a forward routine it hands each chunk on instead (the command-line program
-// writes them to its output). The size of every Write call is kept either way.
+// An IBinaryStreamWriter. By default it keeps every byte written to it and the
+// size of every Write call; with a forward routine it hands each chunk on
+// instead and keeps nothing (the command-line program writes them to its
+// output), so its memory does not grow with the text, however long.
 class StreamWriter : public HostObject {
  public:
   using Forward = std::function<void(std::string_view chunk)>;

@@ -10,6 +10,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::IsEmpty;
 
 using WriteRoutine = void (*)(void *stream, HostString data);
 
@@ -50,7 +51,7 @@ TEST_F(StreamWriterTest, ForwardsChunksInsteadOfKeepingThem) {
   routines::REALUnlockString(a);
   EXPECT_EQ(forwarded, "[ab][ab]");
   EXPECT_EQ(stream->Data(), "");
-  EXPECT_THAT(stream->ChunkSizes(), ElementsAre(2, 2));
+  EXPECT_THAT(stream->ChunkSizes(), IsEmpty()) << "a forwarding writer keeps nothing of what it hands on";
 }
 
 TEST(StreamWriterRulesTest, WriteOnAnObjectThatIsNoStreamIsReported) {
