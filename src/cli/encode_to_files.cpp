@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "cli/failure_reasons.h"
@@ -100,7 +99,7 @@ class FileJob {
       if (!Taken(destination)) continue;
       if (!context_.force) return Fail(DescribeFailure(yenc::kResultDestinationExists, plan_.source, destination));
       if (::unlink(destination.c_str()) != 0) {
-        return Fail("destination cannot be replaced (" + destination + "): " + std::system_category().message(errno));
+        return Fail("destination cannot be replaced (" + destination + "): " + SystemReason(errno));
       }
     }
     if (!context_.partSize) return RunWhole();

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "cli/encode_to_files.h"
 #include "cli/encode_to_stream.h"
 #include "cli/encoder_plugin.h"
+#include "cli/failure_reasons.h"
 #include "cli/file_plan.h"
 #include "cli/incomplete_files.h"
 #include "cli/job_pool.h"
@@ -35,7 +35,7 @@ std::string OutputFolderProblem(const std::string &folder) {
   if (folder.empty()) return "";
   struct stat status {};
   if (::stat(folder.c_str(), &status) != 0) {
-    return "output folder " + folder + ": " + std::system_category().message(errno);
+    return "output folder " + folder + ": " + SystemReason(errno);
   }
   if (!S_ISDIR(status.st_mode)) return "output folder " + folder + ": not a folder";
   return "";
@@ -63,7 +63,7 @@ void EncodeAllToStream(const std::vector<FilePlan> &plans, EncodingContext &cont
   }
   if (output.Healthy()) return;
   if (output.Error() == EPIPE) EndInterrupted(SIGPIPE, context.incomplete, context.console);
-  context.console.Message("standard output cannot be written: " + std::system_category().message(output.Error()));
+  context.console.Message("standard output cannot be written: " + SystemReason(output.Error()));
 }
 
 }  // namespace

@@ -14,9 +14,9 @@
 
 namespace yenc_cli {
 
-namespace {
-
 std::string SystemReason(int error) { return std::system_category().message(error); }
+
+namespace {
 
 std::string WhyNotReadable(const std::string &source) {
   const int descriptor = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);

@@ -8,6 +8,9 @@
 
 namespace yenc_cli {
 
+// The system's words for an errno value, e.g. "No space left on device".
+std::string SystemReason(int error);
+
 // A source that is not what it was when yenc looked at it, after its encoding.
 inline constexpr const char *kSourceChanged = "the file changed while it was being encoded";
 

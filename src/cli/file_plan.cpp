@@ -22,8 +22,6 @@ std::string FilePlan::DescribeClassFailure(std::int32_t code, const std::string 
 
 namespace {
 
-std::string SystemReason(int error) { return std::system_category().message(error); }
-
 // Copies the source into the spool folder; the plan takes the copy's path and size.
 void Spool(FilePlan &plan, int descriptor, const Options &options, SpoolFolder &spool, ProgressMeter &progress,
            std::size_t job) {

@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
-#include <system_error>
 
+#include "cli/failure_reasons.h"
 #include "cli/units.h"
 
 namespace yenc_cli {
@@ -18,8 +18,6 @@ namespace yenc_cli {
 namespace {
 
 constexpr std::size_t kBlockBytes = 1 << 20;
-
-std::string SystemReason(int error) { return std::system_category().message(error); }
 
 std::string TemporaryFolder() {
   const char *named = std::getenv("TMPDIR");
