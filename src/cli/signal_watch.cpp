@@ -101,13 +101,15 @@ void SignalWatch::Watch() {
       ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
       return;
     }
-    if (watched[1].revents != 0) return;
+    // A signal that came before the end of the run ends it, even when this
+    // thread was woken so late that the run has ended meanwhile.
     if (watched[0].revents != 0) {
       signalfd_siginfo received{};
       if (::read(signals_, &received, sizeof received) == sizeof received) {
         EndInterrupted(static_cast<int>(received.ssi_signo), incomplete_, console_);
       }
     }
+    if (watched[1].revents != 0) return;
     progress_.Redraw();
   }
 }

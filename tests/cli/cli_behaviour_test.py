@@ -586,6 +586,24 @@ class CliTest(unittest.TestCase):
         self.assertEqual(os.listdir(temporary), [])
         self.assertEqual(self.listing(), [])
 
+    def test_a_signal_taken_late_still_interrupts(self):
+        # The signal watch wakes only after the run has ended: the signal,
+        # which came before the end, still ends the program as interrupted.
+        temporary = os.path.join(self.root, "tmp")
+        os.mkdir(temporary)
+        process = subprocess.Popen([PROGRAM, "-q", "--name", "x.bin", "-c", "-"], cwd=self.root,
+                                   stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                   preexec_fn=default_signals,
+                                   env={**self.preloaded(YENC_TEST_LATE_POLL="2000"), "TMPDIR": temporary})
+        process.stdin.write(os.urandom(1000))
+        process.stdin.flush()
+        self.wait_for(temporary, lambda: any(os.listdir(os.path.join(temporary, folder))
+                                             for folder in os.listdir(temporary)))
+        process.send_signal(signal.SIGTERM)
+        _, stderr = process.communicate(timeout=30)
+        self.assertEqual(process.returncode, 128 + signal.SIGTERM, stderr)
+        self.assertIn(b"interrupted by SIGTERM", stderr)
+
     def test_a_reader_that_goes_away_interrupts(self):
         write(os.path.join(self.root, "big.bin"), os.urandom(8 * MiB))
         process = subprocess.Popen([PROGRAM, "-q", "-c", "big.bin"], cwd=self.root, stdout=subprocess.PIPE,

@@ -11,10 +11,12 @@
 //                   replace:PATH   put a copy of PATH, its times kept, in its place
 //                   hold:MARKER    create MARKER, then sleep for good
 //   YENC_TEST_STDOUT_WRITES=PATH   append the size of every write to standard output to PATH
+//   YENC_TEST_LATE_POLL=MS         the first poll(2), the signal watch's, starts MS milliseconds late
 //
 // The event fires once.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -149,6 +151,15 @@ __attribute__((visibility("default"))) ssize_t write(int descriptor, const void 
     if (Setting("YENC_TEST_ON") == "stdout") Act();
   }
   return real(descriptor, bytes, count);
+}
+
+__attribute__((visibility("default"))) int poll(pollfd *watched, nfds_t count, int milliseconds) {
+  using Poll = int (*)(pollfd *, nfds_t, int);
+  static const Poll real = Next<Poll>("poll");
+  static std::atomic<bool> polled{false};
+  const std::string late = Setting("YENC_TEST_LATE_POLL");
+  if (!late.empty() && !polled.exchange(true)) ::usleep(static_cast<useconds_t>(std::stoi(late)) * 1000);
+  return real(watched, count, milliseconds);
 }
 
 }  // extern "C"
