@@ -91,7 +91,9 @@ void StreamWrite(void *stream, HostString data) {
     }
     return;
   }
-  writer->Write(host.Strings().Read(data, "Write").text);
+  // Handed on where it lies: a chunk is copied once, by whoever keeps it.
+  const StringTable::Borrowed chunk = host.Strings().Borrow(data, "Write");
+  writer->Write(chunk.text);
 }
 
 }  // namespace emulated_host::routines

@@ -31,7 +31,7 @@ std::string_view TextWithinRoom(const std::intptr_t *words) {
 
 HostString StringTable::Make(const char *bytes, std::size_t length, bool noUtf16) {
   LiveString live{std::make_unique<std::intptr_t[]>(kStringWords),
-                  std::make_unique<unsigned char[]>(kTextAlignment * 2 + length + kTerminatorBytes), 0, noUtf16};
+                  std::make_shared<unsigned char[]>(kTextAlignment * 2 + length + kTerminatorBytes), 0, noUtf16};
   // The text goes at the first aligned address past the storage's first byte.
   const auto start = reinterpret_cast<std::uintptr_t>(live.storage.get()) + 1;
   unsigned char *text = live.storage.get() + (kTextAlignment - start % kTextAlignment) % kTextAlignment + 1;
@@ -89,10 +89,18 @@ void StringTable::Retire(const void *address, ReleasedString released) {
 }
 
 StringTable::Contents StringTable::Read(HostString s, std::string_view routine) {
+  const Borrowed borrowed = Borrow(s, routine);
+  return {std::string(borrowed.text), borrowed.noUtf16};
+}
+
+StringTable::Borrowed StringTable::Borrow(HostString s, std::string_view routine) {
   if (s == nullptr) return {};
   const std::shared_lock lock(mutex_);
   const auto found = live_.find(s);
-  if (found != live_.end()) return {std::string(CheckedText(found->second, routine)), found->second.noUtf16};
+  if (found != live_.end()) {
+    const LiveString &live = found->second;
+    return {live.storage, CheckedText(live, routine), live.noUtf16};
+  }
   const auto released = released_.find(s);
   if (released != released_.end()) {
     problems_.Add(std::string(routine) + " was given " +

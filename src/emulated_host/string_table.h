@@ -48,6 +48,16 @@ class StringTable {
   // so does a string that is not live, which is a problem.
   Contents Read(HostString s, std::string_view routine);
 
+  // The text of a string given to `routine` where it lies, read as Read
+  // reads it. The bytes stay while the borrowed text is held, even should
+  // the string be released meanwhile.
+  struct Borrowed {
+    std::shared_ptr<const unsigned char[]> storage;
+    std::string_view text;
+    bool noUtf16 = false;
+  };
+  Borrowed Borrow(HostString s, std::string_view routine);
+
   // The string as the trace names it: its text, or what it is when not live. Reports nothing.
   std::string Describe(HostString s) const;
   std::vector<std::string> Leftovers() const;
@@ -55,7 +65,7 @@ class StringTable {
  private:
   struct LiveString {
     std::unique_ptr<std::intptr_t[]> words;
-    std::unique_ptr<unsigned char[]> storage;
+    std::shared_ptr<unsigned char[]> storage;
     std::uint64_t serial;
     bool noUtf16;
   };
