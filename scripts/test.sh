@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The whole test suite: the native build; the same under AddressSanitizer and
-# UndefinedBehaviorSanitizer, the threaded test under ThreadSanitizer, the
+# UndefinedBehaviorSanitizer, the threaded tests under ThreadSanitizer, the
 # emulated-host tests under valgrind, a bounded fuzzing run; then the Windows
 # i686 build run under Wine against Wine's own KERNEL32. The suites of the two
 # release builds check their packages, which are then left in build/linux/
@@ -21,10 +21,12 @@ cmake --preset linux-asan
 cmake --build --preset linux-asan
 ctest --preset linux-asan
 
-echo "== ThreadSanitizer: many encoder objects on many threads"
+echo "== ThreadSanitizer: many encoder objects on many threads, and the Linux layer's reads ahead"
 cmake --preset linux-tsan
-cmake --build --preset linux-tsan --target concurrent_objects_tests
-TSAN_OPTIONS=halt_on_error=1 build/linux-tsan/bin/concurrent_objects_tests --gtest_brief=1
+cmake --build --preset linux-tsan --target concurrent_objects_tests linux_kernel32_tests plugin_tests
+for program in concurrent_objects_tests linux_kernel32_tests plugin_tests; do
+  TSAN_OPTIONS=halt_on_error=1 "build/linux-tsan/bin/$program" --gtest_brief=1
+done
 
 echo "== valgrind memcheck of the tests on the emulated host"
 for program in emulated_host_tests hosted_encoder_tests hosted_host_tests plugin_tests reliability_tests \

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 
 namespace k32::linux_layer {
 
@@ -13,19 +14,22 @@ Transfer ReadAhead::Read(int descriptor, unsigned char *out, DWORD size) {
   while (total < size) {
     if (begin_ < end_) {
       const std::size_t count = std::min<std::size_t>(end_ - begin_, size - total);
-      std::memcpy(out + total, block_.get() + begin_, count);
+      std::memcpy(out + total, Slot(first_) + begin_, count);
       begin_ += count;
       total += count;
       continue;
     }
     if (failed_) break;
     const std::size_t wanted = size - total;
-    // A request as large as a block gains nothing from the extra copy.
-    if (readsAhead_ && wanted < kBlockSize && Refill(descriptor)) {
+    // A request as large as a block gains nothing from the extra copy, as
+    // long as nothing is being read ahead of it.
+    if (readsAhead_ && (wanted < kBlockSize || reader_.joinable()) && Refill(descriptor)) {
       if (begin_ == end_) break;  // the file ends, or the read failed before any byte came
       continue;
     }
-    total += ReadFully(descriptor, out + total, wanted);
+    const Filled read = ReadFully(descriptor, out + total, wanted);
+    total += read.count;
+    failed_ = read.failed;
     break;
   }
   if (total == 0 && size > 0 && failed_) {
@@ -35,32 +39,100 @@ Transfer ReadAhead::Read(int descriptor, unsigned char *out, DWORD size) {
   return {true, static_cast<DWORD>(total)};
 }
 
-std::size_t ReadAhead::ReadFully(int descriptor, unsigned char *out, std::size_t size) {
-  std::size_t total = 0;
-  while (total < size) {
-    const ssize_t count = ::read(descriptor, out + total, size - total);
+ReadAhead::Filled ReadAhead::ReadFully(int descriptor, unsigned char *out, std::size_t size) {
+  Filled filled;
+  while (filled.count < size) {
+    const ssize_t count = ::read(descriptor, out + filled.count, size - filled.count);
     if (count == 0) break;
     if (count < 0) {
       if (errno == EINTR) continue;
-      failed_ = true;
+      filled.failed = true;
       break;
     }
-    total += static_cast<std::size_t>(count);
+    filled.count += static_cast<std::size_t>(count);
   }
-  return total;
+  return filled;
 }
 
 bool ReadAhead::Refill(int descriptor) {
-  if (!block_) {
-    block_ = NewPageBlock(kBlockSize);
-    if (!block_) {
+  if (!ring_) {
+    ring_ = NewPageBlock(kRingBlocks * kBlockSize);
+    if (!ring_) {
       readsAhead_ = false;
       return false;
     }
   }
+  std::unique_lock lock(mutex_);
+  if (serving_) {
+    first_ = (first_ + 1) % kRingBlocks;
+    --held_;
+    if (threadWaits_) roomMade_.notify_one();
+  }
+  Filled filled;
+  if (held_ == 0 && halted_) {
+    // Nothing is read ahead, nor being read: the caller reads the block itself.
+    lock.unlock();
+    filled = ReadFully(descriptor, Slot(first_), kBlockSize);
+    lock.lock();
+    held_ = 1;
+    if (filled.Full()) ReadOnAhead(descriptor);
+  } else {
+    callerWaits_ = true;
+    blockRead_.wait(lock, [this] { return held_ > 0; });
+    callerWaits_ = false;
+    filled = filled_[first_];
+  }
+  serving_ = true;
   begin_ = 0;
-  end_ = ReadFully(descriptor, block_.get(), kBlockSize);
+  end_ = filled.count;
+  failed_ = filled.failed;
   return true;
+}
+
+// Called with mutex_ held.
+void ReadAhead::ReadOnAhead(int descriptor) {
+  if (stopping_) return;
+  if (!reader_.joinable()) {
+    try {
+      reader_ = std::thread([this, descriptor] { ReadAheadLoop(descriptor); });
+    } catch (const std::system_error &) {
+      return;  // no thread to be had: each block is read when it is asked for
+    }
+  }
+  halted_ = false;
+  if (threadWaits_) roomMade_.notify_one();
+}
+
+void ReadAhead::ReadAheadLoop(int descriptor) {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    threadWaits_ = true;
+    roomMade_.wait(lock, [this] { return stopping_ || (!halted_ && held_ < kRingBlocks); });
+    threadWaits_ = false;
+    if (stopping_) return;
+    const std::size_t slot = (first_ + held_) % kRingBlocks;
+    lock.unlock();
+    const Filled filled = ReadFully(descriptor, Slot(slot), kBlockSize);
+    lock.lock();
+    filled_[slot] = filled;
+    ++held_;
+    // A short block is the end of the file or a failure: the caller, once it
+    // has come so far, reads again itself and finds what the file holds then.
+    if (!filled.Full()) halted_ = true;
+    if (callerWaits_) blockRead_.notify_one();
+  }
+}
+
+void ReadAhead::Stop() {
+  if (!reader_.joinable()) return;
+  {
+    const std::scoped_lock lock(mutex_);
+    stopping_ = true;
+  }
+  roomMade_.notify_one();
+  reader_.join();
+  const std::scoped_lock lock(mutex_);
+  halted_ = true;
 }
 
 }  // namespace k32::linux_layer

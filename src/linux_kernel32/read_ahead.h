@@ -4,9 +4,22 @@
 // ends. A read(2) that fails after some bytes of a request arrived gives those
 // bytes as a success, and the failure comes with the next request, so the
 // position a caller counts from the bytes reported is always the true one.
+//
+// Once a file proves longer than one block, a thread of the handle's own
+// reads the blocks that follow into a ring while the caller works on the ones
+// before, as the Windows cache reads ahead of a sequential reader: the copy
+// out of the page cache, about as long as the encoding itself, runs beside
+// it. Several blocks ahead, the thread rarely has to be woken, and a late
+// wake-up costs nothing. Only one read(2) of the descriptor is under way at
+// any time, in the order a single reader would make them, and the thread stops
+// at a short block, so the bytes and their failures come exactly as without it.
 #pragma once
 
+#include <array>
+#include <condition_variable>
 #include <cstddef>
+#include <mutex>
+#include <thread>
 
 #include "kernel32/kernel32.h"
 #include "linux_kernel32/page_block.h"
@@ -17,29 +30,67 @@ namespace k32::linux_layer {
 class ReadAhead {
  public:
   // Large enough that the system call costs little beside the copy, small
-  // enough that the block is still in the processor's cache when it is copied out.
-  static constexpr std::size_t kBlockSize = 256 * 1024;
+  // enough that a block is still in the processor's caches when it is copied out.
+  static constexpr std::size_t kBlockSize = 128 * 1024;
+  static constexpr std::size_t kRingBlocks = 4;
   static_assert(kBlockSize % kPageSize == 0);
 
   // A handle whose file no other handle of this layer may write (and that is
   // a regular file) may read ahead; any other reads straight into the caller's buffer.
   explicit ReadAhead(bool readsAhead) : readsAhead_(readsAhead) {}
+  ~ReadAhead() { Stop(); }
+  ReadAhead(const ReadAhead &) = delete;
+  ReadAhead &operator=(const ReadAhead &) = delete;
 
   Transfer Read(int descriptor, unsigned char *out, DWORD size);
 
- private:
-  // Reads into `out` until `size` bytes are in, the file ends or read(2) fails;
-  // a failure is kept for the caller to report.
-  std::size_t ReadFully(int descriptor, unsigned char *out, std::size_t size);
+  // Ends the reading thread, waiting for a read under way: the descriptor may
+  // be closed after it.
+  void Stop();
 
-  // Reads the next block; false when no block could be had, and reading goes straight.
+ private:
+  // A block's bytes and whether read(2) failed after them.
+  struct Filled {
+    std::size_t count = 0;
+    bool failed = false;
+    bool Full() const { return count == kBlockSize && !failed; }
+  };
+
+  // Reads into `out` until `size` bytes are in, the file ends or read(2) fails.
+  static Filled ReadFully(int descriptor, unsigned char *out, std::size_t size);
+
+  // Hands back the block the caller was serving and makes the next one
+  // current: the one read ahead when the thread is reading, else one read
+  // now. False when no ring could be had, and reading goes straight.
   bool Refill(int descriptor);
+  // Starts the thread once the file proves longer than a block, or sets it
+  // reading again after a block read by the caller came full.
+  void ReadOnAhead(int descriptor);
+  void ReadAheadLoop(int descriptor);
+  unsigned char *Slot(std::size_t index) const { return ring_.get() + index * kBlockSize; }
 
   bool readsAhead_;
-  PageBlock block_;
-  std::size_t begin_ = 0;  // the bytes read ahead and not yet handed out are block_[begin_, end_)
+  PageBlock ring_;  // kRingBlocks blocks of kBlockSize
+
+  // The caller's side: the block it serves is the ring's first, its bytes
+  // [begin_, end_) not yet handed out.
+  bool serving_ = false;
+  std::size_t begin_ = 0;
   std::size_t end_ = 0;
   bool failed_ = false;  // a read(2) failed; the next request that finds no byte left reports it
+
+  // Shared with the reading thread under mutex_.
+  std::mutex mutex_;
+  std::condition_variable blockRead_;  // the caller waits for a block
+  std::condition_variable roomMade_;   // the thread waits for room, or to go on, or to stop
+  std::size_t first_ = 0;              // the ring's oldest block, the one the caller serves
+  std::size_t held_ = 0;               // blocks read and not yet handed back, from first_ on
+  std::array<Filled, kRingBlocks> filled_{};
+  bool halted_ = true;  // the thread is not to read: it has not started, or met a short block
+  bool callerWaits_ = false;
+  bool threadWaits_ = false;
+  bool stopping_ = false;
+  std::thread reader_;
 };
 
 }  // namespace k32::linux_layer

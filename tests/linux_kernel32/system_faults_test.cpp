@@ -75,6 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadFaultCase{"BeforeAnyByte", 0, 0, 1},
                       ReadFaultCase{"InALaterBlock", 0, 300'000, 1},
                       ReadFaultCase{"TwiceInARow", 0, 4096, 2},
+                      ReadFaultCase{"TwiceInARowInALaterBlock", 0, 600'000, 2},
                       ReadFaultCase{"WithoutReadingAhead", kFileShareWrite, 4096, 1},
                       ReadFaultCase{"WithoutReadingAheadAtABoundary", kFileShareWrite, 16384, 1}),
     CaseLabel());

@@ -97,17 +97,18 @@ TEST_P(ChangingSourceTest, BlocksCarryNoMoreThanTheirFieldsAndTellWhenTheyCarryL
   encoder.EndMultiPart();
 }
 
-// Whole: 40,000 bytes grown to 70,000, or 600,000 shrunk to 300,000. Parts
-// of 200,000 of 512,000 bytes: shrunk to 300,000 during the first part, the
-// second part finds 100,000 bytes and the third none. Parts of 10,000 of
-// 25,600 bytes grown to 40,000: the last part still carries 5,600. A file
-// shrinks past the 256 KiB that the Linux layer has read ahead of the first
-// read, so that the job meets the change where the file no longer has bytes.
+// Whole: 40,000 bytes grown to 70,000, or 1,000,000 shrunk to 600,000. Parts
+// of 400,000 of 1,000,000 bytes: shrunk to 600,000 during the first part, the
+// second part finds 200,000 bytes and the third none. Parts of 10,000 of
+// 25,600 bytes grown to 40,000: the last part still carries 5,600. By the
+// job's first Write the Linux layer may have read its whole ring of 4 blocks
+// of 128 KiB; a file shrinks past them, so that the job meets the change
+// where the file no longer has bytes.
 INSTANTIATE_TEST_SUITE_P(Changes, ChangingSourceTest,
                          ::testing::Values(ChangeCase{"WholeGrows", 40'000, 70'000, 0},
-                                           ChangeCase{"WholeShrinks", 600'000, 300'000, 0},
+                                           ChangeCase{"WholeShrinks", 1'000'000, 600'000, 0},
                                            ChangeCase{"PartsGrow", 25'600, 40'000, 10'000},
-                                           ChangeCase{"PartsShrink", 512'000, 300'000, 200'000}),
+                                           ChangeCase{"PartsShrink", 1'000'000, 600'000, 400'000}),
                          [](const auto &tested) { return std::string(tested.param.label); });
 
 class UnknownSizeTest : public PluginTest {
