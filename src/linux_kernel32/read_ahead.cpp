@@ -55,9 +55,9 @@ ReadAhead::Filled ReadAhead::ReadFully(int descriptor, unsigned char *out, std::
 }
 
 bool ReadAhead::Refill(int descriptor) {
-  if (!ring_) {
-    ring_ = NewPageBlock(kRingBlocks * kBlockSize);
-    if (!ring_) {
+  if (!ring_[0]) {
+    ring_[0] = NewPageBlock(kBlockSize);
+    if (!ring_[0]) {
       readsAhead_ = false;
       return false;
     }
@@ -70,7 +70,9 @@ bool ReadAhead::Refill(int descriptor) {
   }
   Filled filled;
   if (held_ == 0 && halted_) {
-    // Nothing is read ahead, nor being read: the caller reads the block itself.
+    // Nothing is read ahead, nor being read: the caller reads the block
+    // itself, into the first, which is always there.
+    first_ = 0;
     lock.unlock();
     filled = ReadFully(descriptor, Slot(first_), kBlockSize);
     lock.lock();
@@ -93,6 +95,10 @@ bool ReadAhead::Refill(int descriptor) {
 void ReadAhead::ReadOnAhead(int descriptor) {
   if (stopping_) return;
   if (!reader_.joinable()) {
+    for (PageBlock &block : ring_) {
+      if (!block) block = NewPageBlock(kBlockSize);
+      if (!block) return;  // no room to read ahead into: each block is read when it is asked for
+    }
     try {
       reader_ = std::thread([this, descriptor] { ReadAheadLoop(descriptor); });
     } catch (const std::system_error &) {

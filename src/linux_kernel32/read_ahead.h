@@ -67,10 +67,12 @@ class ReadAhead {
   // reading again after a block read by the caller came full.
   void ReadOnAhead(int descriptor);
   void ReadAheadLoop(int descriptor);
-  unsigned char *Slot(std::size_t index) const { return ring_.get() + index * kBlockSize; }
+  unsigned char *Slot(std::size_t index) const { return ring_[index].get(); }
 
   bool readsAhead_;
-  PageBlock ring_;  // kRingBlocks blocks of kBlockSize
+  // The first block serves a file read without the thread; the others are
+  // had when the thread starts, so that a short file costs one block.
+  std::array<PageBlock, kRingBlocks> ring_;
 
   // The caller's side: the block it serves is the ring's first, its bytes
   // [begin_, end_) not yet handed out.
