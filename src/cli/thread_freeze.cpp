@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdlib>
 
@@ -15,17 +16,20 @@ namespace {
 
 constexpr std::size_t kMostThreads = 4096;
 constexpr int kPatienceMilliseconds = 1000;
+constexpr int kLookMilliseconds = 10;
 
-// The pipe's end through which each stopped thread answers.
+// The pipe's end through which each stopped thread answers with its id.
 int answers = -1;
 
 void Freeze(int) {
-  const char stopped = 0;
-  if (::write(answers, &stopped, 1) < 0) {
+  const pid_t stopped = ::gettid();
+  if (::write(answers, &stopped, sizeof stopped) < 0) {
     // Unanswered, the caller stops waiting after its patience runs out.
   }
   for (;;) ::pause();
 }
+
+bool Gone(pid_t thread) { return ::tgkill(::getpid(), thread, 0) != 0 && errno == ESRCH; }
 
 }  // namespace
 
@@ -50,17 +54,39 @@ void FreezeOtherThreads() {
     }
     ::closedir(tasks);
   }
+  bool unanswered[kMostThreads];
   std::size_t waiting = 0;
   for (std::size_t index = 0; index < count; ++index) {
-    if (::tgkill(::getpid(), others[index], freezing) == 0) ++waiting;
+    unanswered[index] = ::tgkill(::getpid(), others[index], freezing) == 0;
+    if (unanswered[index]) ++waiting;
   }
-  while (waiting > 0) {
+  for (int patience = kPatienceMilliseconds; waiting > 0 && patience > 0;) {
     pollfd answered{pipe[0], POLLIN, 0};
-    if (::poll(&answered, 1, kPatienceMilliseconds) <= 0) return;
-    char bytes[64];
-    const ssize_t got = ::read(pipe[0], bytes, sizeof bytes);
-    if (got <= 0) return;
-    waiting -= static_cast<std::size_t>(got) < waiting ? static_cast<std::size_t>(got) : waiting;
+    const int ready = ::poll(&answered, 1, kLookMilliseconds);
+    if (ready < 0 && errno != EINTR) return;
+    if (ready > 0) {
+      pid_t stopped[64];
+      const ssize_t got = ::read(pipe[0], stopped, sizeof stopped);
+      if (got <= 0) return;
+      for (std::size_t answer = 0; answer < static_cast<std::size_t>(got) / sizeof(pid_t); ++answer) {
+        for (std::size_t index = 0; index < count; ++index) {
+          if (unanswered[index] && others[index] == stopped[answer]) {
+            unanswered[index] = false;
+            --waiting;
+          }
+        }
+      }
+      continue;
+    }
+    patience -= kLookMilliseconds;
+    // A thread that ended after it was listed, as the Linux layer's reading
+    // threads do when their file is closed, never answers.
+    for (std::size_t index = 0; index < count; ++index) {
+      if (unanswered[index] && Gone(others[index])) {
+        unanswered[index] = false;
+        --waiting;
+      }
+    }
   }
 }
 

@@ -10,8 +10,8 @@
 
 namespace yenc_cli {
 
-// Returns once every other thread has stopped, or one second after the last
-// one that did (a thread that ends meanwhile never answers).
+// Returns once every other thread has stopped or ended, or after a second
+// should one neither stop nor end.
 void FreezeOtherThreads();
 
 }  // namespace yenc_cli
