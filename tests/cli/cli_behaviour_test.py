@@ -570,39 +570,28 @@ class CliTest(unittest.TestCase):
         self.assertEqual(self.listing(), [])
 
     def test_interrupted_while_spooling_standard_input(self):
-        temporary = os.path.join(self.root, "tmp")
-        os.mkdir(temporary)
-        process = subprocess.Popen([PROGRAM, "-q", "--name", "x.bin", "-o", "out", "-"], cwd=self.root,
-                                   stdin=subprocess.PIPE, stderr=subprocess.PIPE, preexec_fn=default_signals,
-                                   env={**os.environ, "TMPDIR": temporary})
-        process.stdin.write(os.urandom(100000))
-        process.stdin.flush()
-        self.wait_for(temporary, lambda: any(os.listdir(os.path.join(temporary, folder))
-                                             for folder in os.listdir(temporary)))
-        process.send_signal(signal.SIGTERM)
-        _, stderr = process.communicate(timeout=30)
-        self.assertEqual(process.returncode, 128 + signal.SIGTERM, stderr)
-        self.assertIn(b"interrupted by SIGTERM", stderr)
-        self.assertEqual(os.listdir(temporary), [])
-        self.assertEqual(self.listing(), [])
-
-    def test_a_signal_taken_late_still_interrupts(self):
-        # The signal watch wakes only after the run has ended: the signal,
-        # which came before the end, still ends the program as interrupted.
-        temporary = os.path.join(self.root, "tmp")
-        os.mkdir(temporary)
-        process = subprocess.Popen([PROGRAM, "-q", "--name", "x.bin", "-c", "-"], cwd=self.root,
-                                   stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                                   preexec_fn=default_signals,
-                                   env={**self.preloaded(YENC_TEST_LATE_POLL="2000"), "TMPDIR": temporary})
-        process.stdin.write(os.urandom(1000))
-        process.stdin.flush()
-        self.wait_for(temporary, lambda: any(os.listdir(os.path.join(temporary, folder))
-                                             for folder in os.listdir(temporary)))
-        process.send_signal(signal.SIGTERM)
-        _, stderr = process.communicate(timeout=30)
-        self.assertEqual(process.returncode, 128 + signal.SIGTERM, stderr)
-        self.assertIn(b"interrupted by SIGTERM", stderr)
+        # Taken late, the signal watch wakes only after the run has ended: the
+        # signal, which came before the end, still ends the program as interrupted.
+        cases = [("on time", ["-o", "out"], {}),
+                 ("taken late", ["-c"], {"YENC_TEST_LATE_POLL": "2000"})]
+        for label, options, settings in cases:
+            with self.subTest(label):
+                temporary = os.path.join(self.root, "tmp " + label)
+                os.mkdir(temporary)
+                process = subprocess.Popen([PROGRAM, "-q", "--name", "x.bin", *options, "-"], cwd=self.root,
+                                           stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                           preexec_fn=default_signals,
+                                           env={**self.preloaded(**settings), "TMPDIR": temporary})
+                process.stdin.write(os.urandom(100000))
+                process.stdin.flush()
+                self.wait_for(temporary, lambda: any(os.listdir(os.path.join(temporary, folder))
+                                                     for folder in os.listdir(temporary)))
+                process.send_signal(signal.SIGTERM)
+                _, stderr = process.communicate(timeout=30)
+                self.assertEqual(process.returncode, 128 + signal.SIGTERM, stderr)
+                self.assertIn(b"interrupted by SIGTERM", stderr)
+                self.assertEqual(os.listdir(temporary), [])
+                self.assertEqual(self.listing(), [])
 
     def test_a_reader_that_goes_away_interrupts(self):
         write(os.path.join(self.root, "big.bin"), os.urandom(8 * MiB))
