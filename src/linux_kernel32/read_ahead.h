@@ -9,8 +9,8 @@
 // reads the blocks that follow into a ring while the caller works on the ones
 // before, as the Windows cache reads ahead of a sequential reader: the copy
 // out of the page cache, about as long as the encoding itself, runs beside
-// it. Several blocks ahead, the thread rarely has to be woken, and a late
-// wake-up costs nothing. Only one read(2) of the descriptor is under way at
+// it. With several blocks ahead the caller rarely waits for one, however late
+// the thread wakes. Only one read(2) of the descriptor is under way at
 // any time, in the order a single reader would make them, and the thread stops
 // at a short block, so the bytes and their failures come exactly as without it.
 #pragma once
