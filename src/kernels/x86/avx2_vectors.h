@@ -67,37 +67,35 @@ YENC_INLINE(YENC_AVX2_ISA) void StoreGroup(char *place, __m128i source, std::siz
   _mm_storeu_si128(reinterpret_cast<__m128i *>(place), _mm_shuffle_epi8(source, _mm_load_si128(from)));
 }
 
-// The byte offsets of the shuffles for the escapes of the four 8-byte groups:
-// each group's pattern times the 16 bytes of a shuffle. The loop is bound by
-// the instructions it issues, so these take as few as they can: on x86-64 one
-// PDEP moves the four patterns into 16-bit fields, each already times 16,
-// and each field then takes one instruction; on 32-bit registers BEXTR takes
-// a pattern in one and a shift makes the offset.
+// Writes the text of the 32 bytes of `shifted`, the encoded bytes plus 64
+// where escaped, with the shuffles for their escapes, 8 bytes at a time. A
+// shuffle's offset is its group's pattern times the 16 bytes of a shuffle.
+// The loop is bound by the instructions it issues, so on x86-64 one PDEP
+// moves the four patterns into 16-bit fields, each already times 16, where
+// BEXTR and a shift took two instructions a group, and two 256-bit unpacks
+// set each lane's first and second group beside "=", where an extract and
+// four 128-bit unpacks did. With the eight vector registers of 32-bit code
+// the 256-bit unpacks ran slower, and there PDEP has no 64-bit form.
+YENC_INLINE(YENC_AVX2_ISA) void StoreGroups(char *place, __m256i shifted, std::uint32_t mask) {
 #if defined(__x86_64__)
-using Rows = std::uint64_t;
-
-YENC_INLINE(YENC_AVX2_ISA) Rows SpreadRows(std::uint32_t mask) { return _pdep_u64(mask, 0x0FF00FF00FF00FF0u); }
-
-template <unsigned kGroup>
-YENC_INLINE(YENC_AVX2_ISA) std::size_t Row(Rows rows) {
-  if constexpr (kGroup == 0) {
-    return rows & 0xFFFFu;
-  } else if constexpr (kGroup == 3) {
-    return rows >> 48;
-  } else {
-    return _bextr_u64(rows, 16 * kGroup, 16);
-  }
-}
+  const __m256i equals = _mm256_set1_epi8('=');
+  const __m256i firsts = _mm256_unpacklo_epi64(shifted, equals);
+  const __m256i seconds = _mm256_unpackhi_epi64(shifted, equals);
+  const std::uint64_t rows = _pdep_u64(mask, 0x0FF00FF00FF00FF0u);
+  StoreGroup(place, _mm256_castsi256_si128(firsts), rows & 0xFFFFu);
+  StoreGroup(place + 8 + CountBits(mask & 0xFFu), _mm256_castsi256_si128(seconds), _bextr_u64(rows, 16, 16));
+  StoreGroup(place + 16 + CountBits(mask & 0xFFFFu), _mm256_extracti128_si256(firsts, 1), _bextr_u64(rows, 32, 16));
+  StoreGroup(place + 24 + CountBits(_bzhi_u32(mask, 24)), _mm256_extracti128_si256(seconds, 1), rows >> 48);
 #else
-using Rows = std::uint32_t;
-
-YENC_INLINE(YENC_AVX2_ISA) Rows SpreadRows(std::uint32_t mask) { return mask; }
-
-template <unsigned kGroup>
-YENC_INLINE(YENC_AVX2_ISA) std::size_t Row(Rows mask) {
-  return _bextr_u32(mask, 8 * kGroup, 8) << 4;
-}
+  const __m128i low = _mm256_castsi256_si128(shifted);
+  const __m128i high = _mm256_extracti128_si256(shifted, 1);
+  const __m128i equals = _mm_set1_epi8('=');
+  StoreGroup(place, _mm_unpacklo_epi64(low, equals), _bextr_u32(mask, 0, 8) << 4);
+  StoreGroup(place + 8 + CountBits(mask & 0xFFu), _mm_unpackhi_epi64(low, equals), _bextr_u32(mask, 8, 8) << 4);
+  StoreGroup(place + 16 + CountBits(mask & 0xFFFFu), _mm_unpacklo_epi64(high, equals), _bextr_u32(mask, 16, 8) << 4);
+  StoreGroup(place + 24 + CountBits(_bzhi_u32(mask, 24)), _mm_unpackhi_epi64(high, equals), _bextr_u32(mask, 24, 8) << 4);
 #endif
+}
 
 template <bool kPlainLikely>
 YENC_INLINE(YENC_AVX2_ISA) std::ptrdiff_t Store(char *place, const Chunk &chunk) {
@@ -107,17 +105,7 @@ YENC_INLINE(YENC_AVX2_ISA) std::ptrdiff_t Store(char *place, const Chunk &chunk)
     return kWidth;
   }
   static_assert(sizeof(EscapeShuffle) == 16);
-  const __m256i shifted = _mm256_add_epi8(chunk.encoded, _mm256_and_si256(chunk.escaped, _mm256_set1_epi8(64)));
-  // Each lane's first group beside "=", and each lane's second: two unpacks
-  // where 128-bit ones take four.
-  const __m256i equals = _mm256_set1_epi8('=');
-  const __m256i firsts = _mm256_unpacklo_epi64(shifted, equals);
-  const __m256i seconds = _mm256_unpackhi_epi64(shifted, equals);
-  const Rows rows = SpreadRows(mask);
-  StoreGroup(place, _mm256_castsi256_si128(firsts), Row<0>(rows));
-  StoreGroup(place + 8 + CountBits(mask & 0xFFu), _mm256_castsi256_si128(seconds), Row<1>(rows));
-  StoreGroup(place + 16 + CountBits(mask & 0xFFFFu), _mm256_extracti128_si256(firsts, 1), Row<2>(rows));
-  StoreGroup(place + 24 + CountBits(_bzhi_u32(mask, 24)), _mm256_extracti128_si256(seconds, 1), Row<3>(rows));
+  StoreGroups(place, _mm256_add_epi8(chunk.encoded, _mm256_and_si256(chunk.escaped, _mm256_set1_epi8(64))), mask);
   return kWidth + static_cast<std::ptrdiff_t>(CountBits(mask));
 }
 
