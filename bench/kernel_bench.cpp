@@ -1,6 +1,8 @@
 // Throughput of every kernel variant this processor supports, beside memcpy
-// of the same buffer, whose size in MiB is the one argument (default 1: in
-// the caches; 64 and more: in memory). Prints one line per measurement:
+// of the same buffer, whose size in MiB is the first argument (default 1: in
+// the caches; 64 and more: in memory). A second argument, a variant's name,
+// keeps the byte loops and CRCs to that one, beside memcpy, for quicker
+// comparisons. Prints one line per measurement:
 //   <work>,<variant>,<data>,<MB/s>
 // where work is memcpy, crc32, pass (what a pass does with each 8,192-byte
 // read: the byte loop, which encodes it into a sink that discards and adds it
@@ -112,7 +114,7 @@ struct Output {
 
 volatile std::uint32_t gSink;
 
-void Run(std::size_t size) {
+void Run(std::size_t size, const std::string &only) {
   const std::vector<Data> all = MakeData(size);
   std::vector<std::uint8_t> copy(size);
   std::vector<std::unique_ptr<Output>> outputs;
@@ -124,6 +126,7 @@ void Run(std::size_t size) {
                             }});
   }
   for (const Crc32Kernel &crc : AvailableCrc32s()) {
+    if (!only.empty() && only != crc.name) continue;
     const Data &data = all.front();
     measurements.push_back({"crc32", std::string(crc.name), data.name, [&] {
                               std::uint32_t value = 0;
@@ -147,6 +150,7 @@ void Run(std::size_t size) {
                 {"pass+keep", {&Copy::Append, &whole}}};
   for (const auto &sink : kSinks) {
     for (const ByteLoopKernel &loop : AvailableByteLoops()) {
+      if (!only.empty() && only != loop.name) continue;
       for (const Data &data : all) {
         ByteLoopOutput &out = outputs.emplace_back(std::make_unique<Output>(sink.flush))->out;
         measurements.push_back({sink.work, std::string(loop.name), data.name, [&] {
@@ -172,9 +176,9 @@ void Run(std::size_t size) {
 int main(int argc, char **argv) {
   const long mebibytes = argc > 1 ? std::atol(argv[1]) : 1;
   if (mebibytes < 1) {
-    std::fprintf(stderr, "usage: yenc_kernel_bench [buffer size in MiB, at least 1]\n");
+    std::fprintf(stderr, "usage: yenc_kernel_bench [buffer size in MiB, at least 1] [variant]\n");
     return 2;
   }
-  yenc::Run(static_cast<std::size_t>(mebibytes) << 20);
+  yenc::Run(static_cast<std::size_t>(mebibytes) << 20, argc > 2 ? argv[2] : "");
   return 0;
 }

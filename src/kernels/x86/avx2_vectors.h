@@ -62,16 +62,39 @@ YENC_INLINE(YENC_AVX2_ISA) std::size_t CountBits(std::uint32_t mask) {
 
 // Writes the text of the 8 bytes in the low half of `source` ("=" in its high
 // half); `row` is the byte offset of their pattern's shuffle.
-YENC_INLINE(YENC_AVX2_ISA) void StoreGroup(char *place, __m128i source, std::uint32_t row) {
+YENC_INLINE(YENC_AVX2_ISA) void StoreGroup(char *place, __m128i source, std::size_t row) {
   const auto *from = reinterpret_cast<const __m128i *>(reinterpret_cast<const char *>(kEscapeShuffles.data()) + row);
   _mm_storeu_si128(reinterpret_cast<__m128i *>(place), _mm_shuffle_epi8(source, _mm_load_si128(from)));
 }
 
-// The byte offset of the shuffle for the escapes of 8-byte group `group`: the
-// group's pattern times the 16 bytes of a shuffle. BEXTR takes the pattern in
-// one instruction, where a shift and a mask would also copy the mask.
-YENC_INLINE(YENC_AVX2_ISA) std::uint32_t Row(std::uint32_t mask, unsigned group) {
-  return _bextr_u32(mask, 8 * group, 8) << 4;
+// Writes the text of the 32 bytes of `shifted`, the encoded bytes plus 64
+// where escaped, with the shuffles for their escapes, 8 bytes at a time. A
+// shuffle's offset is its group's pattern times the 16 bytes of a shuffle.
+// The loop is bound by the instructions it issues, so on x86-64 one PDEP
+// moves the four patterns into 16-bit fields, each already times 16, where
+// BEXTR and a shift took two instructions a group, and two 256-bit unpacks
+// set each lane's first and second group beside "=", where an extract and
+// four 128-bit unpacks did. With the eight vector registers of 32-bit code
+// the 256-bit unpacks ran slower, and there PDEP has no 64-bit form.
+YENC_INLINE(YENC_AVX2_ISA) void StoreGroups(char *place, __m256i shifted, std::uint32_t mask) {
+#if defined(__x86_64__)
+  const __m256i equals = _mm256_set1_epi8('=');
+  const __m256i firsts = _mm256_unpacklo_epi64(shifted, equals);
+  const __m256i seconds = _mm256_unpackhi_epi64(shifted, equals);
+  const std::uint64_t rows = _pdep_u64(mask, 0x0FF00FF00FF00FF0u);
+  StoreGroup(place, _mm256_castsi256_si128(firsts), rows & 0xFFFFu);
+  StoreGroup(place + 8 + CountBits(mask & 0xFFu), _mm256_castsi256_si128(seconds), _bextr_u64(rows, 16, 16));
+  StoreGroup(place + 16 + CountBits(mask & 0xFFFFu), _mm256_extracti128_si256(firsts, 1), _bextr_u64(rows, 32, 16));
+  StoreGroup(place + 24 + CountBits(_bzhi_u32(mask, 24)), _mm256_extracti128_si256(seconds, 1), rows >> 48);
+#else
+  const __m128i low = _mm256_castsi256_si128(shifted);
+  const __m128i high = _mm256_extracti128_si256(shifted, 1);
+  const __m128i equals = _mm_set1_epi8('=');
+  StoreGroup(place, _mm_unpacklo_epi64(low, equals), _bextr_u32(mask, 0, 8) << 4);
+  StoreGroup(place + 8 + CountBits(mask & 0xFFu), _mm_unpackhi_epi64(low, equals), _bextr_u32(mask, 8, 8) << 4);
+  StoreGroup(place + 16 + CountBits(mask & 0xFFFFu), _mm_unpacklo_epi64(high, equals), _bextr_u32(mask, 16, 8) << 4);
+  StoreGroup(place + 24 + CountBits(_bzhi_u32(mask, 24)), _mm_unpackhi_epi64(high, equals), _bextr_u32(mask, 24, 8) << 4);
+#endif
 }
 
 template <bool kPlainLikely>
@@ -82,14 +105,7 @@ YENC_INLINE(YENC_AVX2_ISA) std::ptrdiff_t Store(char *place, const Chunk &chunk)
     return kWidth;
   }
   static_assert(sizeof(EscapeShuffle) == 16);
-  const __m256i shifted = _mm256_add_epi8(chunk.encoded, _mm256_and_si256(chunk.escaped, _mm256_set1_epi8(64)));
-  const __m128i low = _mm256_castsi256_si128(shifted);
-  const __m128i high = _mm256_extracti128_si256(shifted, 1);
-  const __m128i equals = _mm_set1_epi8('=');
-  StoreGroup(place, _mm_unpacklo_epi64(low, equals), Row(mask, 0));
-  StoreGroup(place + 8 + CountBits(mask & 0xFFu), _mm_unpackhi_epi64(low, equals), Row(mask, 1));
-  StoreGroup(place + 16 + CountBits(mask & 0xFFFFu), _mm_unpacklo_epi64(high, equals), Row(mask, 2));
-  StoreGroup(place + 24 + CountBits(_bzhi_u32(mask, 24)), _mm_unpackhi_epi64(high, equals), Row(mask, 3));
+  StoreGroups(place, _mm256_add_epi8(chunk.encoded, _mm256_and_si256(chunk.escaped, _mm256_set1_epi8(64))), mask);
   return kWidth + static_cast<std::ptrdiff_t>(CountBits(mask));
 }
 

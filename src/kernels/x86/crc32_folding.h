@@ -58,12 +58,34 @@ YENC_INLINE(YENC_PCLMUL_ISA) __m128i Fold(__m128i a, __m128i next, __m128i multi
   return _mm_xor_si128(_mm_xor_si128(high, low), next);
 }
 
+// Barrett's reduction in the reflected form: P with its x^32 term, and
+// floor(x^64 / P), the values Gopal et al. publish (the CRC tests check the
+// second against the reference on every length).
+constexpr long long kPolynomialWithTop = (static_cast<long long>(kCrc32Polynomial) << 1) | 1;
+constexpr long long kQuotient = 0x1f7011641;
+static_assert(kPolynomialWithTop == 0x1db710641);
+static_assert(Multiplier(96) == 0x163cd6124);
+
+// The CRC register of the message that `a` stands for, the value slicing its
+// 16 bytes from 0 gives: two folds take the 128 bits to 64, and Barrett's
+// reduction those to 32. Four multiplications, where slicing took a call and
+// 16 table lookups, 1.5% of the AVX2 byte loop's time on random data.
+YENC_INLINE(YENC_PCLMUL_ISA) std::uint32_t Reduce(__m128i a) {
+  const __m128i low32 = _mm_setr_epi32(-1, 0, -1, 0);
+  __m128i x = _mm_xor_si128(_mm_clmulepi64_si128(a, Multipliers<kOver16Bytes>(), 0x10), _mm_srli_si128(a, 8));
+  x = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(x, low32), _mm_set_epi64x(0, Multiplier(96)), 0x00),
+                    _mm_srli_si128(x, 4));
+  const __m128i barrett = _mm_set_epi64x(kQuotient, kPolynomialWithTop);
+  __m128i t = _mm_clmulepi64_si128(_mm_and_si128(x, low32), barrett, 0x10);
+  t = _mm_clmulepi64_si128(_mm_and_si128(t, low32), barrett, 0x00);
+  return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(_mm_xor_si128(x, t), 4)));
+}
+
 // The CRC of the message that `a` stands for followed by the `left` bytes at p.
 YENC_INLINE(YENC_PCLMUL_ISA) std::uint32_t Finish(__m128i a, const std::uint8_t *p, std::size_t left) {
   for (; left >= 16; p += 16, left -= 16) a = Fold(a, Load128(p), Multipliers<kOver16Bytes>());
-  std::uint8_t folded[16];
-  _mm_storeu_si128(reinterpret_cast<__m128i *>(folded), a);
-  return ~Crc32Slice8Register(Crc32Slice8Register(0, folded, sizeof folded), p, left);
+  const std::uint32_t reg = Reduce(a);
+  return ~(left == 0 ? reg : Crc32Slice8Register(reg, p, left));
 }
 
 YENC_INLINE(YENC_VPCLMUL_ISA) __m256i Load256(const std::uint8_t *p) {
