@@ -70,22 +70,34 @@ YENC_INLINE(YENC_AVX2_ISA) void StoreGroup(char *place, __m128i source, std::siz
 // Writes the text of the 32 bytes of `shifted`, the encoded bytes plus 64
 // where escaped, with the shuffles for their escapes, 8 bytes at a time. A
 // shuffle's offset is its group's pattern times the 16 bytes of a shuffle.
-// The loop is bound by the instructions it issues, so on x86-64 one PDEP
-// moves the four patterns into 16-bit fields, each already times 16, where
-// BEXTR and a shift took two instructions a group, and two 256-bit unpacks
-// set each lane's first and second group beside "=", where an extract and
-// four 128-bit unpacks did. With the eight vector registers of 32-bit code
-// the 256-bit unpacks ran slower, and there PDEP has no 64-bit form.
+// The loop is bound by the instructions it issues, so on x86-64 two 256-bit
+// unpacks set each lane's first and second group beside "=", where an
+// extract and four 128-bit unpacks did, and in the loop with VPCLMULQDQ one
+// PDEP moves the four patterns into 16-bit fields, each already times 16,
+// where BEXTR and a shift take two instructions a group. PDEP is that fast
+// wherever VPCLMULQDQ is (Intel since Ice Lake, AMD since Zen 3), but
+// microcode of hundreds of cycles on AMD's Zen 1 and 2, which take the AVX2
+// loop without it. With the eight vector registers of 32-bit code the 256-bit
+// unpacks ran slower, and there PDEP has no 64-bit form.
+#ifndef YENC_AVX2_OFFSETS_BY_PDEP
+#define YENC_AVX2_OFFSETS_BY_PDEP 0
+#endif
 YENC_INLINE(YENC_AVX2_ISA) void StoreGroups(char *place, __m256i shifted, std::uint32_t mask) {
 #if defined(__x86_64__)
   const __m256i equals = _mm256_set1_epi8('=');
   const __m256i firsts = _mm256_unpacklo_epi64(shifted, equals);
   const __m256i seconds = _mm256_unpackhi_epi64(shifted, equals);
+#if YENC_AVX2_OFFSETS_BY_PDEP
   const std::uint64_t rows = _pdep_u64(mask, 0x0FF00FF00FF00FF0u);
-  StoreGroup(place, _mm256_castsi256_si128(firsts), rows & 0xFFFFu);
-  StoreGroup(place + 8 + CountBits(mask & 0xFFu), _mm256_castsi256_si128(seconds), _bextr_u64(rows, 16, 16));
-  StoreGroup(place + 16 + CountBits(mask & 0xFFFFu), _mm256_extracti128_si256(firsts, 1), _bextr_u64(rows, 32, 16));
-  StoreGroup(place + 24 + CountBits(_bzhi_u32(mask, 24)), _mm256_extracti128_si256(seconds, 1), rows >> 48);
+  const std::size_t offsets[] = {rows & 0xFFFFu, _bextr_u64(rows, 16, 16), _bextr_u64(rows, 32, 16), rows >> 48};
+#else
+  const std::size_t offsets[] = {_bextr_u32(mask, 0, 8) << 4, _bextr_u32(mask, 8, 8) << 4,
+                                 _bextr_u32(mask, 16, 8) << 4, _bextr_u32(mask, 24, 8) << 4};
+#endif
+  StoreGroup(place, _mm256_castsi256_si128(firsts), offsets[0]);
+  StoreGroup(place + 8 + CountBits(mask & 0xFFu), _mm256_castsi256_si128(seconds), offsets[1]);
+  StoreGroup(place + 16 + CountBits(mask & 0xFFFFu), _mm256_extracti128_si256(firsts, 1), offsets[2]);
+  StoreGroup(place + 24 + CountBits(_bzhi_u32(mask, 24)), _mm256_extracti128_si256(seconds, 1), offsets[3]);
 #else
   const __m128i low = _mm256_castsi256_si128(shifted);
   const __m128i high = _mm256_extracti128_si256(shifted, 1);

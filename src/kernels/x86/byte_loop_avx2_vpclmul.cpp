@@ -5,6 +5,7 @@
 
 #if YENC_X86
 
+#define YENC_AVX2_OFFSETS_BY_PDEP 1
 #include "kernels/x86/avx2_vectors.h"
 
 #define YENC_VECTOR_ISA YENC_AVX2_VPCLMUL_ISA
