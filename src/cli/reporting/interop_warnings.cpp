@@ -6,7 +6,9 @@ namespace yenc_cli {
 
 std::optional<std::string> LineLengthWarning(std::int32_t lineLength) {
   const std::string lines = "lines of " + std::to_string(lineLength) + " characters ";
-  if (lineLength > kNntpLongestLine) return lines + "break the NNTP limit of 998, and news servers reject them";
+  if (lineLength >= kNntpLongestLine) {
+    return lines + "(one more when the last is escaped) break the NNTP limit of 998, and news servers reject them";
+  }
   if (lineLength > kUudeviewLongestLine) return lines + "are too long for uudeview, which corrupts lines of 254 and more";
   return std::nullopt;
 }

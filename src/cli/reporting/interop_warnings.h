@@ -11,7 +11,8 @@
 
 namespace yenc_cli {
 
-// NNTP allows lines of at most 998 characters besides CR LF.
+// NNTP allows lines of at most 998 characters besides CR LF, and a line of
+// yEnc text is one longer than its length when its last character is escaped.
 inline constexpr std::int32_t kNntpLongestLine = 998;
 // uudeview silently corrupts lines of this many characters and more.
 inline constexpr std::int32_t kUudeviewLongestLine = 253;
