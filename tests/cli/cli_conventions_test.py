@@ -206,6 +206,24 @@ class ConventionsTest(unittest.TestCase):
         self.assertIn(b"yenc: tree/locked: the folder cannot be read: Permission denied", result.stderr)
         check_output_set(os.path.join(self.out, "tree"), os.path.join(self.root, "tree", "open.bin"), 128, None)
 
+    def test_a_name_too_long_is_told_by_the_name_given(self):
+        # The private folder where a source is copied or renamed is never shown.
+        temporary = os.path.join(self.root, "tmp")
+        os.mkdir(temporary)
+        long_name = "n" * 256
+        cases = [
+            (["a.bin"], None, f"yenc: a.bin: it cannot be given the name {long_name}: File name too long"),
+            (["-"], b"data", f"yenc: standard input: it cannot be copied under the name {long_name} into the "
+                             f"temporary folder {temporary}: File name too long"),
+        ]
+        for args, data, message in cases:
+            with self.subTest(args=args):
+                result = self.yenc("-q", "--name", long_name, "-o", "out", *args, input=data,
+                                   env={**os.environ, "TMPDIR": temporary})
+                self.assertEqual((result.returncode, result.stderr.decode().splitlines()), (1, [message]))
+                self.assertEqual(self.listing(), [])
+                self.assertEqual(os.listdir(temporary), [])
+
     def test_the_progress_line_fits_the_terminal(self):
         long_name = "a-very-long-name-of-a-file-that-would-hide-the-numbers-" * 2 + "end.bin"
         write(os.path.join(self.root, long_name), os.urandom(2 * MiB))

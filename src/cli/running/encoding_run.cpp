@@ -1,6 +1,5 @@
 #include "cli/running/encoding_run.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
