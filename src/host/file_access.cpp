@@ -78,6 +78,14 @@ std::optional<std::int64_t> ReadFileSize(k32::HANDLE file) {
   return static_cast<std::int64_t>((static_cast<std::uint64_t>(high) << 32) | low);
 }
 
+bool SeekFile(k32::HANDLE file, std::int64_t offset) {
+  auto high = static_cast<k32::LONG>(offset >> 32);
+  const auto low = static_cast<k32::LONG>(static_cast<std::uint32_t>(offset));
+  // INVALID_SET_FILE_POINTER is also the low half of a position; only the last error tells them apart.
+  return k32::kernel32.SetFilePointer(file, low, &high, k32::kFileBegin) != k32::kInvalidSetFilePointer ||
+         k32::kernel32.GetLastError() == k32::kNoError;
+}
+
 bool CloseFile(k32::HANDLE file, bool flush) {
   bool flushed = true;
   if (flush) flushed = k32::kernel32.FlushFileBuffers(file) != 0;

@@ -1,5 +1,5 @@
 // Files named by FolderItem objects: opened through CreateFileW where the
-// system offers it, CreateFileA otherwise; sized; closed.
+// system offers it, CreateFileA otherwise; sized; positioned; closed.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +32,10 @@ OpenedFile OpenFolderItemFile(void *item, bool forWriting);
 // The size of an open file, from the two halves GetFileSize gives; none when
 // the size could not be read.
 std::optional<std::int64_t> ReadFileSize(k32::HANDLE file);
+
+// Moves the file's position to `offset` bytes from its start; false when the
+// system refused.
+bool SeekFile(k32::HANDLE file, std::int64_t offset);
 
 // Flushes the file first when asked; returns false when that flush failed.
 bool CloseFile(k32::HANDLE file, bool flush);

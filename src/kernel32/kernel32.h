@@ -19,6 +19,7 @@ namespace k32 {
 #ifdef _WIN32
 using HANDLE = ::HANDLE;
 using DWORD = ::DWORD;
+using LONG = ::LONG;
 using BOOL = ::BOOL;
 using HMODULE = ::HMODULE;
 using FARPROC = ::FARPROC;
@@ -28,6 +29,7 @@ using Overlapped = ::OVERLAPPED;
 #else
 using HANDLE = void *;
 using DWORD = std::uint32_t;
+using LONG = std::int32_t;
 using BOOL = int;
 using HMODULE = void *;
 using FARPROC = std::intptr_t (*)();
@@ -46,6 +48,12 @@ inline constexpr DWORD kOpenExisting = 3u;
 inline constexpr DWORD kOpenAlways = 4u;
 inline constexpr DWORD kFileAttributeNormal = 0x80u;
 inline constexpr DWORD kInvalidFileSize = 0xFFFFFFFFu;
+// SetFilePointer's move methods and its failure value, which is also the
+// low half of a position: only the last error tells them apart.
+inline constexpr DWORD kFileBegin = 0u;
+inline constexpr DWORD kFileCurrent = 1u;
+inline constexpr DWORD kFileEnd = 2u;
+inline constexpr DWORD kInvalidSetFilePointer = 0xFFFFFFFFu;
 inline constexpr DWORD kNoError = 0u;
 // The last errors of a create that found the name taken: CREATE_NEW gives the
 // first; the second is also the answer of other calls for an existing object.
@@ -72,8 +80,12 @@ struct Routines {
   BOOL(K32_CALL *FlushFileBuffers)(HANDLE file);
   BOOL(K32_CALL *CloseHandle)(HANDLE object);
   DWORD(K32_CALL *GetFileSize)(HANDLE file, DWORD *sizeHigh);
-  // The calling thread's last error: what tells a failed GetFileSize from a
-  // size whose low half is INVALID_FILE_SIZE.
+  // Moves the file's position by the distance, the high half in *distanceHigh
+  // when given; returns the low half of the new position and leaves its high
+  // half in *distanceHigh. Windows 95 has it, unlike SetFilePointerEx.
+  DWORD(K32_CALL *SetFilePointer)(HANDLE file, LONG distanceLow, LONG *distanceHigh, DWORD moveMethod);
+  // The calling thread's last error: what tells a failed GetFileSize or
+  // SetFilePointer from a value whose low half is all set.
   DWORD(K32_CALL *GetLastError)();
   HMODULE(K32_CALL *LoadLibraryA)(const char *name);
   DWORD(K32_CALL *GetVersion)();

@@ -1,4 +1,4 @@
-// The routines that work on an open handle: reads, writes, flush, size and close.
+// The routines that work on an open handle: reads, writes, flush, size, position and close.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "linux_kernel32/bool_result.h"
 #include "linux_kernel32/handle_registry.h"
@@ -97,6 +98,75 @@ DWORD GetFileSize(HANDLE file, DWORD *sizeHigh) {
   const std::uint64_t size = std::max(static_cast<std::uint64_t>(status.st_size), EndOfWrites(*open));
   if (sizeHigh != nullptr) *sizeHigh = static_cast<DWORD>(size >> 32);
   return static_cast<DWORD>(size);
+}
+
+namespace {
+
+DWORD FailedMove(DWORD error) {
+  SetLastError(error);
+  return kInvalidSetFilePointer;
+}
+
+// The position that a move by `distance` with `method` gives, from where the
+// caller stands; none, with the reason in the last error, for a method that
+// does not exist or a position before the file's start.
+std::optional<std::int64_t> MoveTarget(int descriptor, std::int64_t current, std::int64_t distance, DWORD method) {
+  std::int64_t from = 0;
+  if (method == kFileCurrent) {
+    from = current;
+  } else if (method == kFileEnd) {
+    struct stat status;
+    if (::fstat(descriptor, &status) != 0) {
+      SetLastError(WindowsErrorOf(errno));
+      return std::nullopt;
+    }
+    from = status.st_size;
+  } else if (method != kFileBegin) {
+    SetLastError(kErrorInvalidParameter);
+    return std::nullopt;
+  }
+  if (from + distance < 0) {
+    SetLastError(kErrorNegativeSeek);
+    return std::nullopt;
+  }
+  return from + distance;
+}
+
+}  // namespace
+
+// The blocks read ahead are dropped and the gathered writes written out
+// first, so that the next read gives exactly the bytes at the new position
+// and every write lands where it was made. A write that fails on the way is
+// reported by the next write, flush or close. A failed move leaves the
+// position where it was.
+DWORD SetFilePointer(HANDLE file, LONG distanceLow, LONG *distanceHigh, DWORD moveMethod) {
+  const std::shared_ptr<OpenFile> open = FindOpenFile(file);
+  if (!open) return FailedMove(kErrorInvalidHandle);
+  // With a high half, the low one is the unsigned lower 32 bits of the distance.
+  const std::int64_t distance =
+      distanceHigh == nullptr
+          ? distanceLow
+          : static_cast<std::int64_t>((static_cast<std::uint64_t>(static_cast<std::uint32_t>(*distanceHigh)) << 32) |
+                                      static_cast<std::uint32_t>(distanceLow));
+  const std::scoped_lock lock(open->io);
+  open->writes.Drain(open->descriptor);
+  const std::size_t unserved = open->reads.Discard();
+  const off_t ahead = ::lseek(open->descriptor, 0, SEEK_CUR);
+  if (ahead < 0) return FailedMove(WindowsErrorOf(errno));
+  const std::int64_t current = ahead - static_cast<off_t>(unserved);
+  std::optional<std::int64_t> target = MoveTarget(open->descriptor, current, distance, moveMethod);
+  // Without a high half the new position must fit in 32 bits.
+  if (target && distanceHigh == nullptr && *target > 0xFFFFFFFF) {
+    SetLastError(kErrorInvalidParameter);
+    target.reset();
+  }
+  const std::int64_t position = target.value_or(current);
+  if (::lseek(open->descriptor, position, SEEK_SET) < 0) return FailedMove(WindowsErrorOf(errno));
+  open->writes.MovedTo(static_cast<std::uint64_t>(position));
+  if (!target) return kInvalidSetFilePointer;
+  SetLastError(kNoError);
+  if (distanceHigh != nullptr) *distanceHigh = static_cast<LONG>(static_cast<std::uint64_t>(position) >> 32);
+  return static_cast<DWORD>(position);
 }
 
 }  // namespace k32::linux_layer

@@ -19,6 +19,7 @@ BOOL WriteFile(HANDLE file, const void *buffer, DWORD toWrite, DWORD *written, O
 BOOL FlushFileBuffers(HANDLE file);
 BOOL CloseHandle(HANDLE object);
 DWORD GetFileSize(HANDLE file, DWORD *sizeHigh);
+DWORD SetFilePointer(HANDLE file, LONG distanceLow, LONG *distanceHigh, DWORD moveMethod);
 DWORD GetLastError();
 HMODULE LoadLibraryA(const char *name);
 DWORD GetVersion();

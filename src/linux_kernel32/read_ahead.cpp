@@ -141,4 +141,21 @@ void ReadAhead::Stop() {
   halted_ = true;
 }
 
+std::size_t ReadAhead::Discard() {
+  Stop();
+  const std::scoped_lock lock(mutex_);
+  std::size_t unserved = 0;
+  if (serving_) {
+    // The block served is the ring's first; the others held come after it.
+    unserved = end_ - begin_;
+    for (std::size_t i = 1; i < held_; ++i) unserved += filled_[(first_ + i) % kRingBlocks].count;
+  }
+  serving_ = false;
+  begin_ = end_ = 0;
+  failed_ = false;
+  first_ = held_ = 0;
+  stopping_ = false;
+  return unserved;
+}
+
 }  // namespace k32::linux_layer

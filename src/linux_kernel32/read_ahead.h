@@ -48,6 +48,13 @@ class ReadAhead {
   // be closed after it.
   void Stop();
 
+  // Ends the reading thread and drops every byte read from the descriptor and
+  // not yet handed out, a failure still to be reported with them, and returns
+  // their count: the descriptor stands that far ahead of the caller. Reading
+  // afterwards starts afresh at the descriptor's position, the thread again
+  // once the file proves longer than a block.
+  std::size_t Discard();
+
  private:
   // A block's bytes and whether read(2) failed after them.
   struct Filled {

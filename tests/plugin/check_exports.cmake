@@ -25,12 +25,13 @@ function(run_tool output)
 endfunction()
 
 # The library's own file calls and start-up look-ups, GetLastError among them
-# (it tells a failed GetFileSize from a size), and what the C and C++ runtimes
-# linked into the DLL use.
+# (it tells a failed GetFileSize or SetFilePointer from a value, and a name
+# taken from another failed open), and what the C and C++ runtimes linked
+# into the DLL use.
 set(expected_kernel32_imports
   CloseHandle CreateFileA DeleteCriticalSection EnterCriticalSection FlushFileBuffers FreeLibrary GetFileSize
   GetLastError GetModuleHandleA GetProcAddress GetVersion InitializeCriticalSection LeaveCriticalSection
-  LoadLibraryA ReadFile Sleep TlsGetValue VirtualProtect VirtualQuery WriteFile)
+  LoadLibraryA ReadFile SetFilePointer Sleep TlsGetValue VirtualProtect VirtualQuery WriteFile)
 
 set(exports "")
 set(imports "")

@@ -39,6 +39,7 @@ const std::vector<std::string> kDeclarations = {
     "EncodePartToFile(destination as FolderItem) as Boolean",
     "EncodePartToStream(destination as IBinaryStreamWriter) as Boolean",
     "PartsDone() as Boolean",
+    "SeekPart(number as Integer) as Boolean",
 };
 
 const std::vector<std::string> kStartupEntries = {"REALConvertString", "REALBuildString",  "REALUnlockString",
@@ -212,7 +213,7 @@ TEST_F(RecordsTest, ClassDefinitionWords) {
   EXPECT_NE(definition[7], 0);
   EXPECT_EQ(definition[8], 2);
   EXPECT_NE(definition[9], 0);
-  EXPECT_EQ(definition[10], 7);
+  EXPECT_EQ(definition[10], 8);
   EXPECT_THAT(std::vector<Word>(definition + 11, definition + 21), Each(0));
 }
 
@@ -294,9 +295,9 @@ std::vector<Word> MethodTableFromTheLibrary(double version) {
 TEST(NarrowedMethodTableTest, HoldsTheFirstThreeWordsOfEachFourWordRecordInOrder) {
   const std::vector<Word> full = MethodTableFromTheLibrary(5.9);
   const std::vector<Word> narrowed = MethodTableFromTheLibrary(5.5);
-  ASSERT_EQ(full.size(), 7u * 4);
+  ASSERT_EQ(full.size(), 8u * 4);
   std::vector<Word> expected;
-  for (std::size_t record = 0; record < 7; ++record) {
+  for (std::size_t record = 0; record < 8; ++record) {
     expected.insert(expected.end(), full.begin() + static_cast<std::ptrdiff_t>(record * 4),
                     full.begin() + static_cast<std::ptrdiff_t>(record * 4 + 3));
   }
