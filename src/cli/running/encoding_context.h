@@ -4,9 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "cli/reporting/console.h"
 #include "cli/interrupts/incomplete_files.h"
+#include "cli/outputs/set_placement.h"
+#include "cli/outputs/staging_folder.h"
 #include "cli/reporting/progress_meter.h"
 #include "emulated_host/host.h"
 
@@ -21,6 +24,9 @@ struct EncodingContext {
   Console &console;
   ProgressMeter &progress;
   IncompleteFiles &incomplete;
+  const std::string &outputFolder;  // empty: the current folder
+  StagingFolder &staging;
+  const FileIdentities &sources;  // every source of the run
 };
 
 struct FileOutcome {
@@ -28,6 +34,7 @@ struct FileOutcome {
   std::int64_t parts = 0;     // blocks written
   std::int64_t bytesIn = 0;   // source bytes encoded
   std::int64_t bytesOut = 0;  // encoded bytes written
+  bool cleanUpFailed = false;  // a file that was to go stays
 };
 
 }  // namespace yenc_cli

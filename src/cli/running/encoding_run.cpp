@@ -22,6 +22,9 @@
 #include "cli/interrupts/signal_watch.h"
 #include "cli/sources/spool_folder.h"
 #include "cli/running/summary.h"
+#include "cli/outputs/stale_staging.h"
+#include "cli/outputs/staging_folder.h"
+#include "cli/reporting/shown_names.h"
 
 namespace yenc_cli {
 
@@ -35,16 +38,41 @@ std::string OutputFolderProblem(const std::string &folder) {
   if (folder.empty()) return "";
   struct stat status {};
   if (::stat(folder.c_str(), &status) != 0) {
-    return "output folder " + folder + ": " + SystemReason(errno);
+    return "output folder " + ShownName(folder) + ": " + SystemReason(errno);
   }
-  if (!S_ISDIR(status.st_mode)) return "output folder " + folder + ": not a folder";
+  if (!S_ISDIR(status.st_mode)) return "output folder " + ShownName(folder) + ": not a folder";
   return "";
 }
 
 std::int64_t TotalSize(const std::vector<FilePlan> &plans) {
   std::int64_t total = 0;
-  for (const FilePlan &plan : plans) total += plan.size.value_or(0);
+  for (const FilePlan &plan : plans) total += plan.size;
   return total;
+}
+
+FileIdentities SourceIdentities(const std::vector<FilePlan> &plans) {
+  FileIdentities sources;
+  for (const FilePlan &plan : plans) {
+    if (plan.state) sources.insert({plan.state->device, plan.state->inode});
+  }
+  return sources;
+}
+
+// Each in a message; true when there was any.
+bool ReportNotRemoved(const std::vector<IncompleteFiles::NotRemoved> &kept, Console &console) {
+  for (const IncompleteFiles::NotRemoved &entry : kept) {
+    console.Message("could not remove " + ShownName(entry.path) + ": " + SystemReason(entry.error));
+  }
+  return !kept.empty();
+}
+
+// The private folders that killed runs left in the output folder; true when one could not be removed.
+bool SweepStaleStaging(const std::string &outputFolder, Console &console) {
+  const StaleSweep sweep = RemoveStaleStagingFolders(outputFolder);
+  for (const std::string &path : sweep.removed) {
+    console.Message("removed " + ShownName(path) + ", left by a run that was killed before it ended");
+  }
+  return ReportNotRemoved(sweep.kept, console);
 }
 
 unsigned JobCount(const Options &options) {
@@ -68,7 +96,7 @@ void EncodeAllToStream(const std::vector<FilePlan> &plans, EncodingContext &cont
 
 }  // namespace
 
-int RunEncoding(const Options &options) {
+int RunEncoding(const Options &options, const ClosedStreams &closed) {
   BlockEndingSignals();
   // Text on the same terminal would be broken up by the progress line.
   const bool textOnTerminal = options.toStdout && ::isatty(STDOUT_FILENO) == 1;
@@ -78,6 +106,10 @@ int RunEncoding(const Options &options) {
   const SignalWatch watch(incomplete, console, progress);
   if (const std::string problem = OutputFolderProblem(options.outputFolder); !problem.empty()) {
     console.Message(problem);
+    return kFailed;
+  }
+  if (options.toStdout && closed.output) {
+    console.Message("standard output is closed, so the encoded text has nowhere to go (redirect it, or use -o DIR)");
     return kFailed;
   }
 
@@ -90,11 +122,15 @@ int RunEncoding(const Options &options) {
   }
 
   const auto start = std::chrono::steady_clock::now();
+  const bool sweepFailed = !options.toStdout && SweepStaleStaging(options.outputFolder, console);
   SpoolFolder spool(incomplete);
-  const std::vector<FilePlan> plans = PlanFiles(options, spool, progress);
+  StagingFolder staging(options.outputFolder, incomplete);
+  const std::vector<FilePlan> plans = PlanFiles(options, closed.input, spool, progress);
+  const FileIdentities sources = SourceIdentities(plans);
   progress.SetTotal(TotalSize(plans));
-  EncodingContext context{host,    *plugin.yencClass, options.lineLength, options.partSize, options.force,
-                          console, progress,          incomplete};
+  EncodingContext context{host,     *plugin.yencClass, options.lineLength,   options.partSize, options.force,
+                          console,  progress,          incomplete,           options.outputFolder,
+                          staging,  sources};
   std::vector<FileOutcome> outcomes(plans.size());
   if (options.toStdout) {
     EncodeAllToStream(plans, context, outcomes);
@@ -102,6 +138,7 @@ int RunEncoding(const Options &options) {
     RunJobs(plans.size(), JobCount(options),
             [&](std::size_t index) { outcomes[index] = EncodeToFiles(plans[index], context, index); });
   }
+  const bool cleanUpFailed = ReportNotRemoved(staging.Remove(), console) | ReportNotRemoved(spool.Clear(), console);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   console.ClearProgress();
 
@@ -112,7 +149,8 @@ int RunEncoding(const Options &options) {
   const std::vector<std::string> problems = host.Problems();
   for (const std::string &problem : problems) console.Message("the plugin broke a rule of the host: " + problem);
   if (!options.quiet) console.Message(SummaryLine(totals, seconds));
-  return totals.failed == 0 && problems.empty() ? kAllEncoded : kFailed;
+  return totals.failed == 0 && !totals.cleanUpFailed && !sweepFailed && !cleanUpFailed && problems.empty() ? kAllEncoded
+                                                                                                          : kFailed;
 }
 
 }  // namespace yenc_cli

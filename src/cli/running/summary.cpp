@@ -13,6 +13,7 @@ std::string Counted(std::int64_t count, const char *one, const char *many) {
 }  // namespace
 
 void Totals::Add(const FileOutcome &outcome) {
+  cleanUpFailed = cleanUpFailed || outcome.cleanUpFailed;
   if (!outcome.encoded) {
     ++failed;
     return;
