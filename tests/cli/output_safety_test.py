@@ -81,8 +81,20 @@ class OutputSafetyTest(unittest.TestCase):
     def yenc(self, *args, **kwargs):
         return run_yenc(PROGRAM, list(args), cwd=self.root, **kwargs)
 
+    def started(self, args, **kwargs):
+        """A run in the background, killed at the end of the test should the test fail first."""
+        process = subprocess.Popen([PROGRAM, *args], cwd=self.root, **kwargs)
+        self.addCleanup(lambda: process.poll() is None and process.kill())
+        return process
+
     def preloaded(self, **settings):
         return {**os.environ, "LD_PRELOAD": IO_EVENTS, "ASAN_OPTIONS": "verify_asan_link_order=0", **settings}
+
+    def wait_for(self, path):
+        deadline = time.monotonic() + 30
+        while not os.path.exists(path):
+            self.assertLess(time.monotonic(), deadline, f"{path} never came")
+            time.sleep(0.01)
 
     def listing(self, folder=None):
         return sorted(os.listdir(folder or self.out))
@@ -229,11 +241,10 @@ class OutputSafetyTest(unittest.TestCase):
                     self.assert_failed(result, "a.bin: the file changed while it was being encoded")
                 elif failure == "interrupted":
                     marker = os.path.join(self.root, "held")
-                    process = subprocess.Popen(args, cwd=self.root, stderr=subprocess.PIPE, preexec_fn=default_signals,
-                                               env=self.preloaded(YENC_TEST_ON="create:a.bin.3.yenc",
-                                                                  YENC_TEST_DO=f"hold:{marker}"))
-                    while not os.path.exists(marker):
-                        time.sleep(0.01)
+                    process = self.started(args[1:], stderr=subprocess.PIPE, preexec_fn=default_signals,
+                                           env=self.preloaded(YENC_TEST_ON="create:a.bin.3.yenc",
+                                                              YENC_TEST_DO=f"hold:{marker}"))
+                    self.wait_for(marker)
                     os.remove(marker)
                     process.send_signal(signal.SIGTERM)
                     _, stderr = process.communicate(timeout=30)
@@ -257,8 +268,7 @@ class OutputSafetyTest(unittest.TestCase):
         for closed, args, status, message in cases:
             with self.subTest(closed=closed, args=args):
                 self.empty_out()
-                process = subprocess.Popen([PROGRAM, "-q", *args], cwd=self.root, stdin=None, stdout=None,
-                                           stderr=subprocess.PIPE, preexec_fn=closing(*closed))
+                process = self.started(["-q", *args], stderr=subprocess.PIPE, preexec_fn=closing(*closed))
                 _, stderr = process.communicate(timeout=20)
                 self.assertEqual(process.returncode, status, stderr)
                 if message:
@@ -269,11 +279,10 @@ class OutputSafetyTest(unittest.TestCase):
         # With standard input closed, a signal still ends the run.
         marker = os.path.join(self.root, "held")
         self.empty_out()
-        process = subprocess.Popen([PROGRAM, "-q", "-o", "out", "a.bin"], cwd=self.root, stderr=subprocess.PIPE,
-                                   preexec_fn=lambda: (default_signals(), os.close(0)),
+        process = self.started(["-q", "-o", "out", "a.bin"], stderr=subprocess.PIPE,
+                               preexec_fn=lambda: (default_signals(), os.close(0)),
                                    env=self.preloaded(YENC_TEST_ON="create:a.bin.yenc", YENC_TEST_DO=f"hold:{marker}"))
-        while not os.path.exists(marker):
-            time.sleep(0.01)
+        self.wait_for(marker)
         process.send_signal(signal.SIGTERM)
         _, stderr = process.communicate(timeout=30)
         self.assertEqual(process.returncode, 128 + signal.SIGTERM, stderr)
@@ -292,8 +301,7 @@ class OutputSafetyTest(unittest.TestCase):
             with self.subTest(attempt=attempt):
                 self.empty_out()
                 options = random.choice([["--part-size", "64K"], ["--part-size", "300K", "-j", "2"], ["-j", "1"]])
-                process = subprocess.Popen([PROGRAM, "-q", *options, "-o", "out", *sources], cwd=self.root,
-                                           stderr=subprocess.DEVNULL)
+                process = self.started(["-q", *options, "-o", "out", *sources], stderr=subprocess.DEVNULL)
                 time.sleep(random.uniform(0, duration))
                 process.kill()
                 process.wait()
@@ -311,11 +319,10 @@ class OutputSafetyTest(unittest.TestCase):
     def test_a_live_run_keeps_its_staging_folder(self):
         marker = os.path.join(self.root, "held")
         write(os.path.join(self.root, "b.bin"), os.urandom(3000))
-        live = subprocess.Popen([PROGRAM, "-q", "--part-size", "2K", "-o", "out", "a.bin"], cwd=self.root,
-                                stderr=subprocess.PIPE, preexec_fn=default_signals,
+        live = self.started(["-q", "--part-size", "2K", "-o", "out", "a.bin"], stderr=subprocess.PIPE,
+                            preexec_fn=default_signals,
                                 env=self.preloaded(YENC_TEST_ON="create:a.bin.3.yenc", YENC_TEST_DO=f"hold:{marker}"))
-        while not os.path.exists(marker):
-            time.sleep(0.01)
+        self.wait_for(marker)
         (staging,) = self.listing()
         self.assertRegex(staging, STAGING)
         self.assertEqual(stat.S_IMODE(os.stat(os.path.join(self.out, staging)).st_mode), 0o700)
