@@ -24,7 +24,7 @@ import tempfile
 import time
 import unittest
 
-from yenc_blocks import Block, check_output_set, crc_text, read_bytes, run_yenc, split_blocks
+from yenc_blocks import Block, check_output_set, crc_text, read_bytes, run_yenc, shown_by_ls, split_blocks
 
 PROGRAM = None
 IO_EVENTS = None
@@ -360,17 +360,14 @@ class OutputSafetyTest(unittest.TestCase):
     def test_names_in_messages_are_quoted_as_ls_quotes_them(self):
         names = [b"plain.bin", b"a file.bin", b"it's.bin", b"nl\nhere.bin", b"\x1b[31mred.bin", b"caf\xe9.bin",
                  b"Gr\xc3\xbc\xc3\x9fe.bin", b"tab\t.bin", b"q\"x.bin", b"a$b.bin", b"~x.bin", b"x~.bin", b"del\x7f"]
-        shown_by_ls = os.path.join(self.root, "ls")
-        os.mkdir(shown_by_ls)
+        # Folders, which fail: each is named in a message.
         for name in names:
-            open(os.path.join(os.fsencode(shown_by_ls), name), "wb").close()
-        listed = subprocess.run(["ls", "-1", "--quoting-style=shell-escape"], cwd=shown_by_ls, capture_output=True,
-                                env={**os.environ, "LC_ALL": "C.UTF-8"}, check=True).stdout
-        expected = sorted(listed.splitlines())
+            os.mkdir(os.path.join(os.fsencode(self.root), name))
+        expected = {shown_by_ls(self.root, name) for name in names}
         result = subprocess.run([os.fsencode(PROGRAM), b"-q", b"-o", b"out", b"--", *names], cwd=self.root,
                                 capture_output=True)
         self.assertEqual(result.returncode, 1)
-        shown = sorted(line.removeprefix(b"yenc: ").split(b": ", 1)[0] for line in result.stderr.splitlines())
+        shown = {line.removeprefix(b"yenc: ").split(b": ", 1)[0] for line in result.stderr.splitlines()}
         self.assertEqual(shown, expected)
 
     def test_what_yenc_says_when_a_source_is_odd(self):

@@ -36,6 +36,11 @@ void IncompleteFiles::Add(const std::string &path, Kind kind) {
   entries_.push_back({path, kind});
 }
 
+void IncompleteFiles::Forget(const std::string &path) {
+  const std::lock_guard lock(mutex_);
+  std::erase_if(entries_, [&](const Entry &entry) { return entry.path == path; });
+}
+
 std::vector<IncompleteFiles::NotRemoved> IncompleteFiles::Remove(const std::vector<std::string> &paths) {
   const std::lock_guard lock(mutex_);
   std::vector<NotRemoved> kept;

@@ -26,6 +26,9 @@ class IncompleteFiles {
   // Lists a file or folder that is about to be created.
   void Add(const std::string &path, Kind kind);
 
+  // The path was not made after all, and what is there is not this run's: no longer listed.
+  void Forget(const std::string &path);
+
   // Removes the paths that exist, newest first (a folder with its files when
   // it is listed as staging), and no longer lists them; returns those that
   // could not be removed, which stay listed.

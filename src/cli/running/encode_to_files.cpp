@@ -3,10 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
 #include "cli/reporting/failure_reasons.h"
+#include "cli/reporting/interop_warnings.h"
 #include "cli/reporting/result_messages.h"
 #include "cli/reporting/shown_names.h"
 #include "emulated_host/yenc_encoder_object.h"
@@ -31,7 +33,7 @@ class FileJob {
  public:
   FileJob(const FilePlan &plan, EncodingContext &context, std::size_t job)
       : plan_(plan), context_(context), job_(job), encoder_(context.host, context.yencClass),
-        set_{context.outputFolder, "", plan.name, plan.partCount} {
+        set_{plan.outputFolder, "", plan.name, plan.partCount} {
     encoder_.SetLineLength(context.lineLength);
   }
 
@@ -51,7 +53,7 @@ class FileJob {
       }
     }
     int error = 0;
-    set_.stagingFolder = context_.staging.Path(error);
+    set_.stagingFolder = context_.staging.In(plan_.outputFolder, error);
     if (set_.stagingFolder.empty()) {
       return Fail(DescribeResult(yenc::kResultDestinationNotWritten) + " (" + ShownName(set_.Final(1)) +
                   "): " + SystemReason(error));
@@ -114,6 +116,7 @@ class FileJob {
              SystemReason(errno);
     }
     bytesOut_ += status.st_size;
+    largest_ = std::max<std::int64_t>(largest_, status.st_size);
     return "";
   }
 
@@ -121,6 +124,9 @@ class FileJob {
   FileOutcome Settle() {
     // The class reads what is there when it reads; the file as it was looked at is what the names and sizes tell.
     if (plan_.Changed()) return Fail(kSourceChanged);
+    if (const auto error = CheckLargestPart(context_.console, plan_.label, context_.usenet, largest_)) {
+      return Fail(*error);
+    }
     Placement placement;
     {
       const auto settling = context_.incomplete.Settling();
@@ -128,7 +134,8 @@ class FileJob {
     }
     if (!placement.problem.empty()) return Fail(placement.problem);
     written_ = 0;
-    FileOutcome outcome{.encoded = true, .parts = set_.Files(), .bytesIn = plan_.size, .bytesOut = bytesOut_};
+    FileOutcome outcome{.encoded = true, .parts = set_.Files(), .bytesIn = plan_.size, .bytesOut = bytesOut_,
+                        .largestPart = largest_};
     for (const IncompleteFiles::NotRemoved &kept : placement.kept) {
       context_.console.Message(plan_.label + ": " + NotRemovedText(kept));
       outcome.cleanUpFailed = true;
@@ -150,16 +157,22 @@ class FileJob {
   // Removes the set's files from the staging folder; the words for the message that says so.
   std::string RemoveWritten(FileOutcome &outcome) {
     std::int64_t removed = 0;
+    std::int64_t last = 0;
     std::string kept;
     for (std::int64_t part = 1; part <= written_; ++part) {
       const std::string staged = set_.Staged(part);
-      if (::unlink(staged.c_str()) == 0) ++removed;
-      else if (errno != ENOENT && kept.empty()) kept = "; " + NotRemovedText({staged, errno});
+      if (::unlink(staged.c_str()) == 0) {
+        ++removed;
+        last = part;
+      } else if (errno != ENOENT && kept.empty()) {
+        kept = "; " + NotRemovedText({staged, errno});
+      }
     }
     outcome.cleanUpFailed = !kept.empty();
     written_ = 0;
     if (removed == 0) return kept;
-    if (removed == 1) return "; removed the file written so far" + kept;
+    // Named as the user knows it, by the destination whose text it held.
+    if (removed == 1) return "; removed " + ShownName(set_.Final(last)) + kept;
     return "; removed the " + std::to_string(removed) + " files of the set written so far" + kept;
   }
 
@@ -170,6 +183,7 @@ class FileJob {
   OutputSet set_;
   std::int64_t written_ = 0;  // files of the set that may be in the staging folder
   std::int64_t bytesOut_ = 0;
+  std::int64_t largest_ = 0;  // encoded bytes of the largest file of the set
 };
 
 }  // namespace

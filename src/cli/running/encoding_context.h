@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <string>
 
 #include "cli/reporting/console.h"
 #include "cli/interrupts/incomplete_files.h"
@@ -20,21 +19,24 @@ struct EncodingContext {
   const emulated_host::RegisteredClass &yencClass;
   std::int32_t lineLength;
   std::optional<std::int32_t> partSize;
-  bool force;  // existing outputs are replaced
+  bool force;   // existing outputs are replaced
+  bool usenet;  // what decoders reject fails the file
   Console &console;
   ProgressMeter &progress;
   IncompleteFiles &incomplete;
-  const std::string &outputFolder;  // empty: the current folder
-  StagingFolder &staging;
+  StagingFolders &staging;
   const FileIdentities &sources;  // every source of the run
 };
 
 struct FileOutcome {
   bool encoded = false;
-  std::int64_t parts = 0;     // blocks written
-  std::int64_t bytesIn = 0;   // source bytes encoded
-  std::int64_t bytesOut = 0;  // encoded bytes written
-  bool cleanUpFailed = false;  // a file that was to go stays
+  bool skipped = false;          // left alone, neither encoded nor failed
+  std::int64_t parts = 0;        // blocks written
+  std::int64_t bytesIn = 0;      // source bytes encoded
+  std::int64_t bytesOut = 0;     // encoded bytes written
+  std::int64_t largestPart = 0;  // encoded bytes of the largest block
+  double seconds = 0.0;          // from the start of the file's encoding to its end
+  bool cleanUpFailed = false;    // a file that was to go stays
 };
 
 }  // namespace yenc_cli
