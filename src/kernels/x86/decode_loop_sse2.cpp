@@ -41,11 +41,7 @@ YENC_INLINE(YENC_VECTOR_ISA) Window LoadWindow(const std::uint8_t *text) {
   return window;
 }
 
-YENC_INLINE(YENC_VECTOR_ISA) void EmitPlain(std::uint8_t *out, const Window &window) {
-  for (int i = 0; i < 4; ++i) {
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 16 * i), _mm_sub_epi8(window.bytes[i], _mm_set1_epi8(42)));
-  }
-}
+YENC_INLINE(YENC_VECTOR_ISA) std::uint64_t Find(const Window &window, char value) { return Where(window.bytes, value); }
 
 YENC_INLINE(YENC_VECTOR_ISA)
 std::size_t Emit(std::uint8_t *out, const Window &window, std::uint64_t keep, std::uint64_t escaped) {

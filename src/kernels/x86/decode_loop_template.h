@@ -6,22 +6,24 @@
 //   Window                   64 bytes of text, with the masks `equals`, `cr`
 //                            and `lf`: bit i set when byte i is that byte
 //   LoadWindow(text)         the next 64 bytes, all read before any is written
-//   EmitPlain(out, window)   writes the 64 bytes, each less 42
+//   Find(window, byte)       the mask of that byte in the window
 //   Emit(out, window, keep, escaped)
 //                            writes the bytes whose bit is set in `keep`, in
 //                            order, each less 42 and less 64 more where its
 //                            bit is set in `escaped`; returns how many
 //   CountBits(mask)          the number of bits set
+//   YENC_DECODE_CRC          optionally, a class that computes the CRC of the
+//                            bytes written as they come (see BlockCrc for
+//                            what it offers)
 //
-// and then includes this file. Emit and EmitPlain may write up to 64 bytes
-// from `out`: since a window never writes more bytes than it reads, that
-// stays within the window itself when decoding is in place.
+// and then includes this file. Emit may write up to 64 bytes from `out`:
+// since a window never writes more bytes than it reads, that stays within the
+// window itself when decoding is in place.
 //
-// A window is taken whole when its escapes, line ends and line starts are of
-// the kinds an encoder writes; the few others (an "=" after an "=", a CR
-// after an "=" or at a line start, a control line) go to the portable loop,
-// which also stops where the text calls for it. The CRC is taken from the
-// bytes written, a block at a time, while they are still in the cache.
+// A window is taken whole, without a branch on where its escapes and lines
+// fall, when they are of the kinds an encoder writes. The few others (an "="
+// after an "=", a CR after an "=" or at a line start, a control line) go to
+// the portable loop, which also stops where the text calls for it.
 
 #include <algorithm>
 #include <cstdint>
@@ -34,72 +36,67 @@ namespace yenc::x86 {
 namespace {
 
 constexpr std::size_t kWindow = 64;
-// Text decoded before the CRC of its bytes is taken: those bytes stay in the
-// first-level cache.
-constexpr std::size_t kBlockBytes = 16384;
-static_assert(kBlockBytes % kWindow == 0);
 
-constexpr std::uint64_t Bit(bool set) { return set ? 1u : 0u; }
+// The CRC of the bytes written, taken by Crc32Update a block at a time, while
+// the block is still in the first-level cache.
+class BlockCrc {
+ public:
+  explicit BlockCrc(std::uint32_t running) : value_(running) {}
+  // After each window: the bytes written so far.
+  void Take(const std::uint8_t *out, std::size_t written) {
+    if (written - done_ >= kBlockBytes) Add(out, written);
+  }
+  std::uint32_t Finish(const std::uint8_t *out, std::size_t written) {
+    Add(out, written);
+    return value_;
+  }
 
-struct WindowPlan {
-  std::uint64_t keep;
-  std::uint64_t escaped;
-  DecodePosition end;
+ private:
+  static constexpr std::size_t kBlockBytes = 16384;
+
+  void Add(const std::uint8_t *out, std::size_t written) {
+    value_ = Crc32Update(value_, out + done_, static_cast<std::uint32_t>(written - done_));
+    done_ = written;
+  }
+
+  std::uint32_t value_;
+  std::size_t done_ = 0;
 };
 
-// What the window's bytes become, or false when the portable loop must take
-// it. Line starts are rare, so the bytes at them are looked at one by one.
-YENC_INLINE(YENC_VECTOR_ISA)
-bool PlanWindow(const Window &window, const std::uint8_t *text, DecodePosition position, bool raw, WindowPlan &plan) {
-  const std::uint64_t escaped = (window.equals << 1) | Bit(position == DecodePosition::kAfterEscape) |
-                                Bit(position == DecodePosition::kLineStartEquals);
-  const std::uint64_t lineStarts = (window.lf << 1) | Bit(position == DecodePosition::kLineStart);
-  if (((window.equals | window.cr | window.lf) & escaped) != 0 || (lineStarts & window.cr) != 0) return false;
-  for (std::uint64_t afterStartEquals =
-           ((lineStarts & window.equals) << 1) | Bit(position == DecodePosition::kLineStartEquals);
-       afterStartEquals != 0; afterStartEquals &= afterStartEquals - 1) {
-    if (text[__builtin_ctzll(afterStartEquals)] == 'y') return false;
-  }
-  std::uint64_t drop = window.equals | window.cr | window.lf;
-  DecodePosition end = DecodePosition::kInLine;
-  if ((window.equals >> 63) != 0) {
-    end = (lineStarts >> 63) != 0 ? DecodePosition::kLineStartEquals : DecodePosition::kAfterEscape;
-  } else if ((window.lf >> 63) != 0) {
-    end = DecodePosition::kLineStart;
-  }
-  if (raw) {
-    // A line's first dot is data; a dot right after it is dropped.
-    std::uint64_t afterStartDots = Bit(position == DecodePosition::kLineStartDot);
-    for (std::uint64_t starts = lineStarts; starts != 0; starts &= starts - 1) {
-      const int at = __builtin_ctzll(starts);
-      if (text[at] != '.') continue;
-      if (at == 63) {
-        end = DecodePosition::kLineStartDot;
-      } else {
-        afterStartDots |= std::uint64_t{1} << (at + 1);
-      }
-    }
-    for (; afterStartDots != 0; afterStartDots &= afterStartDots - 1) {
-      const int at = __builtin_ctzll(afterStartDots);
-      if (text[at] == '.') drop |= std::uint64_t{1} << at;
-      if (text[at] == '\r') return false;
-    }
-  }
-  plan = {~drop, escaped, end};
-  return true;
-}
+#ifndef YENC_DECODE_CRC
+#define YENC_DECODE_CRC BlockCrc
+#endif
 
-// Adds the window's bytes other than CR and LF to the line under way, ending
-// a line at each LF.
-YENC_INLINE(YENC_VECTOR_ISA) void CountColumns(DecodeState &state, const Window &window) {
-  std::uint64_t counted = ~(window.cr | window.lf);
-  for (std::uint64_t lf = window.lf; lf != 0; lf &= lf - 1) {
-    const std::uint64_t before = (lf & (~lf + 1)) - 1;
-    state.longestLine = std::max<std::uint64_t>(state.longestLine, state.column + CountBits(counted & before));
-    state.column = 0;
-    counted &= ~before;
+// The position between windows as bits, each 0 or 1, that shift into the
+// next window's masks.
+struct Carry {
+  std::uint64_t afterEquals;      // the next byte is escaped
+  std::uint64_t lineStart;        // the next byte starts a line
+  std::uint64_t lineStartEquals;  // that "=" was a line's first byte
+  std::uint64_t lineStartDot;     // raw text: after a line's first dot
+
+  static Carry Of(DecodePosition position) {
+    using enum DecodePosition;
+    return {position == kAfterEscape || position == kLineStartEquals, position == kLineStart,
+            position == kLineStartEquals, position == kLineStartDot};
   }
-  state.column += CountBits(counted);
+
+  DecodePosition Position() const {
+    using enum DecodePosition;
+    if (lineStartEquals != 0) return kLineStartEquals;
+    if (afterEquals != 0) return kAfterEscape;
+    if (lineStart != 0) return kLineStart;
+    return lineStartDot != 0 ? kLineStartDot : kInLine;
+  }
+};
+
+// Whether a control line starts in the window: a "y" after one of the "="
+// that start lines, which are rare enough to be looked at one by one.
+inline bool ControlLineIn(const std::uint8_t *text, std::uint64_t afterStartEquals) {
+  for (; afterStartEquals != 0; afterStartEquals &= afterStartEquals - 1) {
+    if (text[__builtin_ctzll(afterStartEquals)] == 'y') return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -109,39 +106,78 @@ DecodeResult YENC_DECODE_LOOP(DecodeState &state, const std::uint8_t *text, std:
   std::size_t consumed = 0;
   std::size_t written = 0;
   DecodeStop stop = DecodeStop::kEndOfText;
-  while (consumed < length && stop == DecodeStop::kEndOfText) {
-    const std::size_t blockEnd = consumed + std::min(length - consumed, kBlockBytes);
-    const std::size_t blockStart = written;
-    while (consumed < blockEnd) {
-      if (blockEnd - consumed >= kWindow) {
-        const Window window = LoadWindow(text + consumed);
-        WindowPlan plan;
-        if ((window.equals | window.cr | window.lf) == 0 && state.position == DecodePosition::kInLine) {
-          EmitPlain(out + written, window);
-          written += kWindow;
-          state.column += kWindow;
-          consumed += kWindow;
-          continue;
-        }
-        if (PlanWindow(window, text + consumed, state.position, state.raw, plan)) {
-          written += Emit(out + written, window, plan.keep, plan.escaped);
-          CountColumns(state, window);
-          state.position = plan.end;
-          consumed += kWindow;
-          continue;
-        }
-      }
-      const DecodeResult step =
-          DecodeBytesPortable(state, text + consumed, std::min(kWindow, blockEnd - consumed), out + written);
+  const bool raw = state.raw;
+  YENC_DECODE_CRC crc(state.crc);
+  Carry carry = Carry::Of(state.position);
+  std::uint64_t column = state.column;
+  std::uint64_t longestLine = state.longestLine;
+  while (length - consumed >= kWindow) {
+    const Window window = LoadWindow(text + consumed);
+    const std::uint64_t escaped = (window.equals << 1) | carry.afterEquals;
+    const std::uint64_t lineStarts = (window.lf << 1) | carry.lineStart;
+    const std::uint64_t startEquals = lineStarts & window.equals;
+    std::uint64_t drop = window.equals | window.cr | window.lf;
+    std::uint64_t hard = (drop & escaped) | (lineStarts & window.cr);
+    std::uint64_t startDots = 0;
+    if (raw) {
+      // A line's first dot is data; a dot right after it is dropped.
+      const std::uint64_t dots = Find(window, '.');
+      startDots = lineStarts & dots;
+      const std::uint64_t afterStartDots = (startDots << 1) | carry.lineStartDot;
+      drop |= afterStartDots & dots;
+      hard |= afterStartDots & window.cr;
+    }
+    const std::uint64_t afterStartEquals = (startEquals << 1) | carry.lineStartEquals;
+    if ((hard | afterStartEquals) != 0 && (hard != 0 || ControlLineIn(text + consumed, afterStartEquals))) {
+      state.position = carry.Position();
+      state.column = column;
+      state.longestLine = longestLine;
+      const DecodeResult step = DecodeBytesPortable(state, text + consumed, kWindow, out + written);
       consumed += step.consumed;
       written += step.written;
-      if (step.stop != DecodeStop::kEndOfText) {
-        stop = step.stop;
-        break;
-      }
+      stop = step.stop;
+      if (stop != DecodeStop::kEndOfText) break;
+      crc.Take(out, written);
+      carry = Carry::Of(state.position);
+      column = state.column;
+      longestLine = state.longestLine;
+      continue;
     }
-    state.crc = Crc32Update(state.crc, out + blockStart, static_cast<std::uint32_t>(written - blockStart));
+    written += Emit(out + written, window, ~drop, escaped);
+    crc.Take(out, written);
+    // Bytes other than CR and LF make the lines; one LF at most, as lines of
+    // more than 64 bytes have, takes no branch.
+    std::uint64_t counted = ~(window.cr | window.lf);
+    if ((window.lf & (window.lf - 1)) == 0) {
+      const std::uint64_t before = (window.lf & (~window.lf + 1)) - 1;
+      const std::uint64_t upToLf = column + CountBits(counted & before);
+      // All ones when the window ends a line: a mask, not a branch, which
+      // would miss about every other window.
+      const std::uint64_t ended = 0 - std::uint64_t{window.lf != 0};
+      longestLine = std::max<std::uint64_t>(longestLine, upToLf & ended);
+      column = (CountBits(counted & ~before) & ended) | (upToLf & ~ended);
+    } else {
+      for (std::uint64_t lf = window.lf; lf != 0; lf &= lf - 1) {
+        const std::uint64_t before = (lf & (~lf + 1)) - 1;
+        longestLine = std::max<std::uint64_t>(longestLine, column + CountBits(counted & before));
+        column = 0;
+        counted &= ~before;
+      }
+      column += CountBits(counted);
+    }
+    carry = {window.equals >> 63, window.lf >> 63, startEquals >> 63, startDots >> 63};
+    consumed += kWindow;
   }
+  if (stop == DecodeStop::kEndOfText) {
+    state.position = carry.Position();
+    state.column = column;
+    state.longestLine = longestLine;
+    const DecodeResult step = DecodeBytesPortable(state, text + consumed, length - consumed, out + written);
+    consumed += step.consumed;
+    written += step.written;
+    stop = step.stop;
+  }
+  state.crc = crc.Finish(out, written);
   return {consumed, written, stop};
 }
 

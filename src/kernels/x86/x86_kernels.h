@@ -25,6 +25,7 @@
 #define YENC_PCLMUL_ISA "sse2,pclmul"
 #define YENC_VPCLMUL_ISA "avx2,vpclmulqdq,pclmul"
 #define YENC_AVX512_ISA "avx2,avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,popcnt,bmi2"
+#define YENC_AVX512_VPCLMUL_ISA YENC_AVX512_ISA ",pclmul,vpclmulqdq"
 
 namespace yenc::x86 {
 
@@ -57,14 +58,16 @@ inline constexpr auto kByteLoops = std::to_array<ByteLoopKernel>({
 });
 
 // The decoding loop; each leaves the bytes, the state and the stop exactly as
-// the portable loop does, and takes the CRC from Crc32Update. The AVX-512
-// kernel is built for x86-64 alone.
-DecodeResult DecodeLoopAvx512(DecodeState &state, const std::uint8_t *text, std::size_t length, std::uint8_t *out);
+// the portable loop does. DecodeLoopAvx512Vpclmul computes the CRC from the
+// bytes it writes; the others take it from Crc32Update. The AVX-512 kernel is
+// built for x86-64 alone.
+DecodeResult DecodeLoopAvx512Vpclmul(DecodeState &state, const std::uint8_t *text, std::size_t length,
+                                     std::uint8_t *out);
 DecodeResult DecodeLoopSse2(DecodeState &state, const std::uint8_t *text, std::size_t length, std::uint8_t *out);
 
 inline constexpr auto kDecodeLoops = std::to_array<DecodeLoopKernel>({
 #if defined(__x86_64__)
-    {"avx512", &DecodeLoopAvx512, &Supports<FeaturesNamed(YENC_AVX512_ISA)>},
+    {"avx512+vpclmul", &DecodeLoopAvx512Vpclmul, &Supports<FeaturesNamed(YENC_AVX512_VPCLMUL_ISA)>},
 #endif
     {"sse2", &DecodeLoopSse2, &Supports<FeaturesNamed(YENC_SSE2_ISA)>},
 });
