@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -40,14 +41,14 @@ inline std::vector<Data> MakeData(std::size_t size) {
 // A measurement: one pass of `work` over the buffer, repeated for a while in
 // each of several rounds; the best round counts. Rounds of all measurements
 // are interleaved, so that a slow moment of a shared machine does not fall on
-// one measurement alone.
+// one measurement alone. Each prints as <work>,<variant>,<data>,<MB/s>.
 struct Measurement {
   std::string work, variant, data;
   std::function<void()> run;
   double best = 0;
 };
 
-inline void RunRounds(std::vector<Measurement> &measurements, std::size_t size) {
+inline void MeasureAndPrint(std::vector<Measurement> &measurements, std::size_t size) {
   using Clock = std::chrono::steady_clock;
   for (int round = 0; round < kRounds; ++round) {
     for (Measurement &m : measurements) {
@@ -61,6 +62,9 @@ inline void RunRounds(std::vector<Measurement> &measurements, std::size_t size) 
       } while (seconds < kSecondsPerRound);
       m.best = std::max(m.best, static_cast<double>(passes * size) / seconds / 1e6);
     }
+  }
+  for (const Measurement &m : measurements) {
+    std::printf("%s,%s,%s,%.0f\n", m.work.c_str(), m.variant.c_str(), m.data.c_str(), m.best);
   }
 }
 

@@ -115,10 +115,7 @@ void Run(std::size_t size, const std::string &only) {
       }
     }
   }
-  bench::RunRounds(measurements, size);
-  for (const Measurement &m : measurements) {
-    std::printf("%s,%s,%s,%.0f\n", m.work.c_str(), m.variant.c_str(), m.data.c_str(), m.best);
-  }
+  bench::MeasureAndPrint(measurements, size);
 }
 
 }  // namespace

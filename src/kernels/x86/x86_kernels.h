@@ -63,12 +63,16 @@ inline constexpr auto kByteLoops = std::to_array<ByteLoopKernel>({
 // built for x86-64 alone.
 DecodeResult DecodeLoopAvx512Vpclmul(DecodeState &state, const std::uint8_t *text, std::size_t length,
                                      std::uint8_t *out);
+DecodeResult DecodeLoopAvx2(DecodeState &state, const std::uint8_t *text, std::size_t length, std::uint8_t *out);
+DecodeResult DecodeLoopSsse3(DecodeState &state, const std::uint8_t *text, std::size_t length, std::uint8_t *out);
 DecodeResult DecodeLoopSse2(DecodeState &state, const std::uint8_t *text, std::size_t length, std::uint8_t *out);
 
 inline constexpr auto kDecodeLoops = std::to_array<DecodeLoopKernel>({
 #if defined(__x86_64__)
     {"avx512+vpclmul", &DecodeLoopAvx512Vpclmul, &Supports<FeaturesNamed(YENC_AVX512_VPCLMUL_ISA)>},
 #endif
+    {"avx2", &DecodeLoopAvx2, &Supports<FeaturesNamed(YENC_AVX2_ISA)>},
+    {"ssse3", &DecodeLoopSsse3, &Supports<FeaturesNamed(YENC_SSSE3_ISA)>},
     {"sse2", &DecodeLoopSse2, &Supports<FeaturesNamed(YENC_SSE2_ISA)>},
 });
 
