@@ -6,9 +6,14 @@
 
 namespace k32::linux_layer {
 
+inline constexpr DWORD kErrorFileNotFound = 2;
+inline constexpr DWORD kErrorAccessDenied = 5;
 inline constexpr DWORD kErrorInvalidHandle = 6;
 inline constexpr DWORD kErrorNotEnoughMemory = 8;
 inline constexpr DWORD kErrorGenFailure = 31;
+inline constexpr DWORD kErrorSharingViolation = 32;
+inline constexpr DWORD kErrorInvalidParameter = 87;
+inline constexpr DWORD kErrorNegativeSeek = 131;
 inline constexpr DWORD kErrorIoDevice = 1117;
 
 void SetLastError(DWORD error);
