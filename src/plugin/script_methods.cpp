@@ -4,6 +4,7 @@
 #include "encoder/file_sink.h"
 #include "host/resolved_routines.h"
 #include "plugin/class_records.h"
+#include "plugin/destination_check.h"
 
 namespace yenc {
 
@@ -12,20 +13,10 @@ namespace {
 // The destination of a file method must be given and must not exist yet.
 // Nothing is opened or created here.
 bool CheckNewDestination(EncoderData &data, void *destination) {
-  if (destination == nullptr) {
-    data.LastError = kResultDestinationNil;
-    return false;
-  }
-  const std::optional<bool> exists = FileExists(destination);
-  if (!exists.has_value()) {
-    data.LastError = kResultRefused;
-    return false;
-  }
-  if (*exists) {
-    data.LastError = kResultDestinationExists;
-    return false;
-  }
-  return true;
+  const std::int32_t refusal = NewDestinationRefusal(destination);
+  if (refusal == kResultOk) return true;
+  data.LastError = refusal;
+  return false;
 }
 
 // The sink of the stream methods: the destination's "Write" routine, asked
