@@ -4,24 +4,14 @@
 #include <string_view>
 
 #include "contract/yenc_decoder.h"
+#include "emulated_host/class_methods.h"
 
 namespace emulated_host {
 
 namespace {
 
 const RegisteredClass &Checked(const RegisteredClass &decoderClass) {
-  // The signatures this wrapper calls with follow from these exact declarations.
-  for (const char *declaration : yenc::kDecoderMethodDeclarations) {
-    const std::string_view name = yenc::MethodName(declaration);
-    const MethodRecord *method = decoderClass.FindMethod(name);
-    if (method == nullptr) {
-      throw std::invalid_argument("class " + decoderClass.Name() + " has no method " + std::string(name));
-    }
-    if (method->declaration != declaration) {
-      throw std::invalid_argument("class " + decoderClass.Name() + " declares \"" + method->declaration +
-                                  "\" where \"" + declaration + "\" is expected");
-    }
-  }
+  RequireMethods(decoderClass, yenc::kDecoderMethodDeclarations);
   for (const yenc::DecoderProperty &expected : yenc::kDecoderProperties) {
     const PropertyRecord *property = decoderClass.FindProperty(expected.name);
     if (property == nullptr || property->type != expected.type) {
@@ -43,12 +33,7 @@ YEncDecoderObject::YEncDecoderObject(Host &host, const RegisteredClass &decoderC
 
 template <typename... Arguments>
 bool YEncDecoderObject::CallBoolean(const char *declaration, Arguments... arguments) {
-  const std::string_view name = yenc::MethodName(declaration);
-  const auto result = instance_->Call<std::uint8_t>(name, arguments...);
-  if (result > 1) {
-    host_.AddProblem(std::string(name) + " returned " + std::to_string(result) + ", which is no Boolean (0 or 1)");
-  }
-  return result != 0;
+  return CallBooleanMethod(host_, *instance_, declaration, arguments...);
 }
 
 bool YEncDecoderObject::Boolean(const char *name) const {

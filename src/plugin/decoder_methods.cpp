@@ -7,17 +7,6 @@
 
 namespace yenc {
 
-namespace {
-
-bool CheckNewDestination(DecoderData &data, void *destination) {
-  const std::int32_t refusal = NewDestinationRefusal(destination);
-  if (refusal == kResultOk) return true;
-  data.LastError = refusal;
-  return false;
-}
-
-}  // namespace
-
 void ConstructDecoder(void *object) { InitialiseDecoderData(DecoderDataOf(object)); }
 
 void DestructDecoder(void *object) { CleanUpDecoderData(DecoderDataOf(object)); }

@@ -10,15 +10,6 @@ namespace yenc {
 
 namespace {
 
-// The destination of a file method must be given and must not exist yet.
-// Nothing is opened or created here.
-bool CheckNewDestination(EncoderData &data, void *destination) {
-  const std::int32_t refusal = NewDestinationRefusal(destination);
-  if (refusal == kResultOk) return true;
-  data.LastError = refusal;
-  return false;
-}
-
 // The sink of the stream methods: the destination's "Write" routine, asked
 // afresh at every call. None when the object offers no such routine.
 bool StreamSinkOf(EncoderData &data, void *stream, Sink &sink) {
