@@ -46,8 +46,11 @@ std::int32_t BlockReader::Read(std::uint8_t *text, std::size_t length) {
 std::int32_t BlockReader::Finish() {
   // A last control line may lack its line end.
   if (stage_ == Stage::kControl) EndControlLine();
-  if (stage_ == Stage::kSeeking) Refuse(kResultNoBegin);
-  if (stage_ != Stage::kEnded) Refuse(kResultNoEnd);
+  if (stage_ == Stage::kSeeking) {
+    Refuse(kResultNoBegin);
+  } else if (stage_ != Stage::kEnded && stage_ != Stage::kRefused) {
+    Refuse(kResultNoEnd);
+  }
   return refusal_;
 }
 
