@@ -134,8 +134,8 @@ void BlockReader::EndControlLine() {
   std::string_view line(line_, lineLength_);
   if (line.ends_with('\r')) line.remove_suffix(1);
   lineLength_ = 0;
-  const ControlLine kind = line.starts_with("=y") ? KindOf(line.substr(2)) : ControlLine::kOther;
-  const std::string_view fields = FieldsOf(line.substr(std::min<std::size_t>(2, line.size())), kind);
+  const ControlLine kind = line.starts_with("=y") ? KindOf(From(line, 2)) : ControlLine::kOther;
+  const std::string_view fields = FieldsOf(From(line, 2), kind);
   switch (expect_) {
     case Expect::kBegin: {
       const std::int32_t refusal = ReadBeginLine(fields, header_.begin);

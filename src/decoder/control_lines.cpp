@@ -56,7 +56,7 @@ CrcField ReadCrc(std::string_view text) {
 std::string_view Trimmed(std::string_view text) {
   const auto first = text.find_first_not_of(' ');
   if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+  return {text.data() + first, text.find_last_not_of(' ') - first + 1};
 }
 
 // Calls visit(key, value, rest) for each " key=value" word; `rest` is the
@@ -71,10 +71,10 @@ void ForEachField(std::string_view fields, Visit visit) {
       continue;
     }
     const std::size_t wordEnd = std::min(fields.find(' ', at), fields.size());
-    const std::string_view word = fields.substr(at, wordEnd - at);
+    const std::string_view word(fields.data() + at, wordEnd - at);
     const std::size_t equals = word.find('=');
     if (equals != std::string_view::npos &&
-        !visit(word.substr(0, equals), word.substr(equals + 1), fields.substr(at + equals + 1))) {
+        !visit(std::string_view(word.data(), equals), From(word, equals + 1), From(fields, at + equals + 1))) {
       return;
     }
     at = wordEnd;
@@ -117,11 +117,11 @@ ControlLine KindOf(std::string_view afterEqualsY) {
 std::string_view FieldsOf(std::string_view afterEqualsY, ControlLine kind) {
   switch (kind) {
     case ControlLine::kBegin:
-      return afterEqualsY.substr(5);
+      return From(afterEqualsY, 5);
     case ControlLine::kPart:
-      return afterEqualsY.substr(4);
+      return From(afterEqualsY, 4);
     case ControlLine::kEnd:
-      return afterEqualsY.substr(3);
+      return From(afterEqualsY, 3);
     case ControlLine::kOther:
       break;
   }

@@ -8,6 +8,7 @@
 // hexadecimal digits, a shorter one read as its value.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -42,6 +43,12 @@ ControlLine KindOf(std::string_view afterEqualsY);
 
 // The text after the keyword, as the readers below take it.
 std::string_view FieldsOf(std::string_view afterEqualsY, ControlLine kind);
+
+// The text from `offset` on, empty when it is shorter: a piece of a view
+// that never throws, so that no exception code reaches the plugin.
+inline std::string_view From(std::string_view text, std::size_t offset) {
+  return offset < text.size() ? std::string_view(text.data() + offset, text.size() - offset) : std::string_view();
+}
 
 // Each gives kResultOk, or the code that refuses the line: a field missing
 // (line, size and name; begin and end; the trailer's size), a number field
