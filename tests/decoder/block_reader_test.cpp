@@ -3,14 +3,12 @@
 // nor a huge declared size makes it hold more than its fixed buffers.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "decoder/block_reader.h"
-#include "kernels/crc32.h"
-#include "support/yenc_model.h"
+#include "support/yenc_oracle.h"
 
 namespace yenc {
 namespace {
@@ -50,18 +48,10 @@ Outcome ReadText(const std::string &text, std::size_t piece, bool raw = false) {
   return outcome;
 }
 
-std::string CrcText(std::string_view bytes) {
-  char text[9];
-  std::snprintf(text, sizeof text, "%08x", Crc32Update(0, bytes.data(), static_cast<std::uint32_t>(bytes.size())));
-  return text;
-}
-
 const std::string kSource = "\xD6" "abc\x13" "defgh\x04ijklmn\xE0opq\xE3rst\xDF" "\x00\xFF  end";
 
 std::string WholeBlock(std::string_view source, std::int32_t lineLength = 16) {
-  return "=ybegin line=" + std::to_string(lineLength) + " size=" + std::to_string(source.size()) +
-         " name=a.bin\r\n" + test::ModelDataLines(source, lineLength) + "=yend size=" +
-         std::to_string(source.size()) + " crc32=" + CrcText(source) + " \r\n";
+  return test::WholeBlock("a.bin", source, lineLength);
 }
 
 std::string WithoutCarriageReturns(std::string text) {
@@ -86,7 +76,7 @@ std::vector<GoodCase> GoodCases() {
   const std::string part = "=ybegin part=2 total=3 line=128 size=" + std::to_string(kSource.size()) +
                            " name= spaced  name \r\n=ypart begin=11 end=22\r\n" +
                            test::ModelDataLines(partBytes, 128) + "=yend size=12 part=2 crc32=0000abcd pcrc32=" +
-                           CrcText(partBytes) + "\r\n";
+                           test::CrcText(partBytes) + "\r\n";
   return {
       {"Whole", WholeBlock(kSource), kSource, false, "a.bin", 0, 1, static_cast<std::int64_t>(kSource.size())},
       {"BareLineFeeds", WithoutCarriageReturns(WholeBlock(kSource)), kSource, false, "a.bin", 0, 1,
@@ -166,10 +156,10 @@ std::vector<BadCase> BadCases() {
       {"TrailerSizeDiffers", Replaced(good, "=yend size=" + size, "=yend size=9"), kResultSizeMismatch},
       {"TrailerWithoutSize", Replaced(good, "=yend size=" + size, "=yend"), kResultFieldMissing},
       {"FlippedByte", Replaced(good, "\x8B\x8C", "\x8B\x8D"), kResultCrcMismatch},
-      {"WrongCrc", Replaced(good, "crc32=" + CrcText(kSource), "crc32=" + CrcText("other")), kResultCrcMismatch},
-      {"CrcOfNineDigits", Replaced(good, "crc32=" + CrcText(kSource), "crc32=0" + CrcText(kSource)), kResultCrcNotHex},
-      {"CrcNotHex", Replaced(good, "crc32=" + CrcText(kSource), "crc32=12g4"), kResultCrcNotHex},
-      {"EmptyCrc", Replaced(good, "crc32=" + CrcText(kSource), "crc32="), kResultCrcNotHex},
+      {"WrongCrc", Replaced(good, "crc32=" + test::CrcText(kSource), "crc32=" + test::CrcText("other")), kResultCrcMismatch},
+      {"CrcOfNineDigits", Replaced(good, "crc32=" + test::CrcText(kSource), "crc32=0" + test::CrcText(kSource)), kResultCrcNotHex},
+      {"CrcNotHex", Replaced(good, "crc32=" + test::CrcText(kSource), "crc32=12g4"), kResultCrcNotHex},
+      {"EmptyCrc", Replaced(good, "crc32=" + test::CrcText(kSource), "crc32="), kResultCrcNotHex},
       {"NoEnd", Replaced(good, "=yend", "=yenx"), kResultNoEnd},
       {"TextEndsInData", good.substr(0, good.find("=yend")), kResultNoEnd},
       {"AnotherBeginInData", Replaced(good, "=yend", "=ybegin line=1 size=1 name=x\r\n=yend"), kResultNoEnd},

@@ -5,14 +5,12 @@
 #include <string>
 
 #include "decoder/crc32_combine.h"
-#include "kernels/crc32.h"
+#include "support/yenc_oracle.h"
 
 namespace yenc {
 namespace {
 
-std::uint32_t CrcOf(const std::string &bytes) {
-  return Crc32Update(0, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
-}
+std::uint32_t CrcOf(const std::string &bytes) { return test::ModelCrc32(bytes); }
 
 TEST(Crc32CombineTest, EqualsTheCrcOfTheJoinedBytes) {
   std::mt19937 random(5);
