@@ -42,7 +42,7 @@ k32::HANDLE OpenSourceFile(DecoderData &data, void *source) {
     data.LastError = kResultSourceNil;
     return nullptr;
   }
-  const k32::HANDLE file = OpenFolderItemFile(source, false);
+  const k32::HANDLE file = OpenFolderItemFile(source, false).handle;
   if (file == nullptr) data.LastError = kResultOpenFailed;
   return file;
 }
@@ -86,8 +86,11 @@ std::int32_t FileJobHeader(void *context, const BlockHeader &header) {
   // A part alone holds fewer bytes than the file it belongs to.
   if (job.wholeOnly && header.Length() != header.begin.size) return kResultSizeMismatch;
   if (job.destination == nullptr) return kResultOk;
-  job.file = OpenFolderItemFile(job.destination, true);
-  return job.file != nullptr ? kResultOk : kResultDestinationNotWritten;
+  const OpenedFile opened = OpenFolderItemFile(job.destination, true);
+  job.file = opened.handle;
+  if (job.file != nullptr) return kResultOk;
+  // A file that took the name since the method's check is someone else's: it is left alone.
+  return opened.nameTaken ? kResultDestinationExists : kResultDestinationNotWritten;
 }
 
 bool FileJobBytes(void *context, const std::uint8_t *bytes, std::size_t count) {
@@ -247,11 +250,12 @@ bool BeginJoin(DecoderData &data, void *destination) {
   ForgetDeclared(data);
   JoinState &join = data.Join;
   if (destination != nullptr) {
-    join.file = OpenFolderItemFile(destination, true);
-    if (join.file == nullptr) {
-      data.LastError = kResultDestinationNotWritten;
+    const OpenedFile opened = OpenFolderItemFile(destination, true);
+    if (opened.handle == nullptr) {
+      data.LastError = opened.nameTaken ? kResultDestinationExists : kResultDestinationNotWritten;
       return false;
     }
+    join.file = opened.handle;
     // Held until the join ends, when its file is kept or deleted.
     LockObject(destination);
     join.destination = destination;

@@ -53,6 +53,10 @@ inline constexpr DWORD kFileBegin = 0u;
 inline constexpr DWORD kFileCurrent = 1u;
 inline constexpr DWORD kFileEnd = 2u;
 inline constexpr DWORD kInvalidSetFilePointer = 0xFFFFFFFFu;
+// The last errors of a create that found the name taken: CREATE_NEW gives the
+// first; the second is also the answer of other calls for an existing object.
+inline constexpr DWORD kErrorFileExists = 80u;
+inline constexpr DWORD kErrorAlreadyExists = 183u;
 
 // All bits set: what a failed CreateFileW or CreateFileA returns.
 inline HANDLE InvalidHandle() { return reinterpret_cast<HANDLE>(~std::uintptr_t{0}); }

@@ -24,13 +24,13 @@ BOOL Failed(DWORD error) {
 BOOL DeletePath(const char *path) {
   const RegistryLock lock;
   struct stat status;
-  if (::lstat(path, &status) != 0) return Failed(errno == ENOENT ? kErrorFileNotFound : WindowsErrorOf(errno));
+  if (::lstat(path, &status) != 0) return Failed(WindowsErrorOf(errno));
   if (S_ISDIR(status.st_mode)) return Failed(kErrorAccessDenied);
   // No access and no sharing: any handle open on the file forbids it.
   if (!SharingAllows(lock, FileIdentity{status.st_dev, status.st_ino}, Sharing{0, 0})) {
     return Failed(kErrorSharingViolation);
   }
-  if (::unlink(path) != 0) return Failed(errno == EACCES || errno == EPERM ? kErrorAccessDenied : WindowsErrorOf(errno));
+  if (::unlink(path) != 0) return Failed(errno == EPERM ? kErrorAccessDenied : WindowsErrorOf(errno));
   return kTrue;
 }
 
