@@ -1,5 +1,6 @@
 # The rooms of src/ and what each may include: the table that
-# check_includes.cmake holds every include of src/ to.
+# check_includes.cmake holds every include of src/ to, and from which
+# room_targets.cmake makes each room's include path.
 #
 # Rooms are listed from the bottom up, and a room may use only rooms listed
 # above it, so that no two rooms include each other, even by way of a third.
