@@ -22,6 +22,7 @@ set(YENC_ROOMS
   cli/options
   cli/interrupts
   cli/sources
+  cli/outputs
   cli/running
   cli)
 
@@ -38,7 +39,8 @@ set(YENC_ROOM_USES_cli/reporting contract)
 set(YENC_ROOM_USES_cli/options "")
 set(YENC_ROOM_USES_cli/interrupts cli/reporting)
 set(YENC_ROOM_USES_cli/sources cli/options cli/interrupts cli/reporting contract)
-set(YENC_ROOM_USES_cli/running cli/sources emulated_host contract)
+set(YENC_ROOM_USES_cli/outputs cli/options cli/interrupts cli/reporting)
+set(YENC_ROOM_USES_cli/running cli/sources cli/outputs emulated_host contract)
 set(YENC_ROOM_USES_cli cli/running)
 
 # Single includes allowed against the table, as "file: include". Each must
