@@ -19,20 +19,20 @@ namespace k32 {
 #ifdef _WIN32
 using HANDLE = ::HANDLE;
 using DWORD = ::DWORD;
-using LONG = ::LONG;
 using BOOL = ::BOOL;
 using HMODULE = ::HMODULE;
 using FARPROC = ::FARPROC;
+using LONG = ::LONG;
 using WideChar = ::WCHAR;
 using SecurityAttributes = ::SECURITY_ATTRIBUTES;
 using Overlapped = ::OVERLAPPED;
 #else
 using HANDLE = void *;
 using DWORD = std::uint32_t;
-using LONG = std::int32_t;
 using BOOL = int;
 using HMODULE = void *;
 using FARPROC = std::intptr_t (*)();
+using LONG = std::int32_t;
 using WideChar = char16_t;  // UTF-16 code unit, as on Windows
 struct SecurityAttributes;
 struct Overlapped;
@@ -48,13 +48,11 @@ inline constexpr DWORD kOpenExisting = 3u;
 inline constexpr DWORD kOpenAlways = 4u;
 inline constexpr DWORD kFileAttributeNormal = 0x80u;
 inline constexpr DWORD kInvalidFileSize = 0xFFFFFFFFu;
-// SetFilePointer's move methods and its failure value, which is also the
-// low half of a position: only the last error tells them apart.
+inline constexpr DWORD kNoError = 0u;
 inline constexpr DWORD kFileBegin = 0u;
 inline constexpr DWORD kFileCurrent = 1u;
 inline constexpr DWORD kFileEnd = 2u;
 inline constexpr DWORD kInvalidSetFilePointer = 0xFFFFFFFFu;
-inline constexpr DWORD kNoError = 0u;
 // The last errors of a create that found the name taken: CREATE_NEW gives the
 // first; the second is also the answer of other calls for an existing object.
 inline constexpr DWORD kErrorFileExists = 80u;
@@ -69,9 +67,11 @@ using CreateFileWRoutine = HANDLE(K32_CALL *)(const WideChar *name, DWORD access
 using CreateFileARoutine = HANDLE(K32_CALL *)(const char *name, DWORD access, DWORD share,
                                               SecurityAttributes *security, DWORD disposition,
                                               DWORD flags, HANDLE templateFile);
+using DeleteFileWRoutine = BOOL(K32_CALL *)(const WideChar *name);
 
-// CreateFileW is not in the table: the library finds it at run time through
-// GetProcAddress, so the DLL does not import it (Windows 95, 98 and Me lack it).
+// CreateFileW and DeleteFileW are not in the table: the library finds them at
+// run time through GetProcAddress, so the DLL does not import them (Windows
+// 95, 98 and Me lack them).
 struct Routines {
   CreateFileARoutine CreateFileA;
   BOOL(K32_CALL *ReadFile)(HANDLE file, void *buffer, DWORD toRead, DWORD *read, Overlapped *overlapped);
@@ -80,17 +80,19 @@ struct Routines {
   BOOL(K32_CALL *FlushFileBuffers)(HANDLE file);
   BOOL(K32_CALL *CloseHandle)(HANDLE object);
   DWORD(K32_CALL *GetFileSize)(HANDLE file, DWORD *sizeHigh);
-  // Moves the file's position by the distance, the high half in *distanceHigh
-  // when given; returns the low half of the new position and leaves its high
-  // half in *distanceHigh. Windows 95 has it, unlike SetFilePointerEx.
-  DWORD(K32_CALL *SetFilePointer)(HANDLE file, LONG distanceLow, LONG *distanceHigh, DWORD moveMethod);
-  // The calling thread's last error: what tells a failed GetFileSize or
-  // SetFilePointer from a value whose low half is all set.
+  // The calling thread's last error: what tells a failed GetFileSize from a
+  // size whose low half is INVALID_FILE_SIZE.
   DWORD(K32_CALL *GetLastError)();
   HMODULE(K32_CALL *LoadLibraryA)(const char *name);
   DWORD(K32_CALL *GetVersion)();
   FARPROC(K32_CALL *GetProcAddress)(HMODULE module, const char *name);
   BOOL(K32_CALL *FreeLibrary)(HMODULE module);
+  // Moves the file's position; the offset is the low half and, when
+  // `distanceHigh` is given, the high half there, which receives the new
+  // position's high half. Gives the new position's low half, or
+  // INVALID_SET_FILE_POINTER with the reason in the last error.
+  DWORD(K32_CALL *SetFilePointer)(HANDLE file, LONG distanceLow, LONG *distanceHigh, DWORD moveMethod);
+  BOOL(K32_CALL *DeleteFileA)(const char *name);
 };
 
 // The routines the library calls. Starts as SystemRoutines().

@@ -20,19 +20,20 @@ BOOL WINAPI CallWriteFile(HANDLE file, const void *buffer, DWORD toWrite, DWORD 
 BOOL WINAPI CallFlushFileBuffers(HANDLE file) { return ::FlushFileBuffers(file); }
 BOOL WINAPI CallCloseHandle(HANDLE object) { return ::CloseHandle(object); }
 DWORD WINAPI CallGetFileSize(HANDLE file, DWORD *sizeHigh) { return ::GetFileSize(file, sizeHigh); }
-DWORD WINAPI CallSetFilePointer(HANDLE file, LONG distanceLow, LONG *distanceHigh, DWORD moveMethod) {
-  return ::SetFilePointer(file, distanceLow, distanceHigh, moveMethod);
-}
 DWORD WINAPI CallGetLastError() { return ::GetLastError(); }
 HMODULE WINAPI CallLoadLibraryA(const char *name) { return ::LoadLibraryA(name); }
 DWORD WINAPI CallGetVersion() { return ::GetVersion(); }
 FARPROC WINAPI CallGetProcAddress(HMODULE module, const char *name) { return ::GetProcAddress(module, name); }
 BOOL WINAPI CallFreeLibrary(HMODULE module) { return ::FreeLibrary(module); }
+DWORD WINAPI CallSetFilePointer(HANDLE file, LONG distanceLow, LONG *distanceHigh, DWORD moveMethod) {
+  return ::SetFilePointer(file, distanceLow, distanceHigh, moveMethod);
+}
+BOOL WINAPI CallDeleteFileA(const char *name) { return ::DeleteFileA(name); }
 
 constexpr Routines kSystem{
-    CallCreateFileA,    CallReadFile,     CallWriteFile,    CallFlushFileBuffers, CallCloseHandle,
-    CallGetFileSize,    CallSetFilePointer, CallGetLastError, CallLoadLibraryA,   CallGetVersion,
-    CallGetProcAddress, CallFreeLibrary,
+    CallCreateFileA,  CallReadFile,     CallWriteFile,  CallFlushFileBuffers, CallCloseHandle,
+    CallGetFileSize, CallGetLastError, CallLoadLibraryA, CallGetVersion,     CallGetProcAddress,
+    CallFreeLibrary,  CallSetFilePointer, CallDeleteFileA,
 };
 
 }  // namespace

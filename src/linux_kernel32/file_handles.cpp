@@ -1,4 +1,4 @@
-// The routines that work on an open handle: reads, writes, flush, size, position and close.
+// The routines that work on an open handle: reads, writes, flush, size and close.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <optional>
 
 #include "linux_kernel32/bool_result.h"
 #include "linux_kernel32/handle_registry.h"
@@ -28,6 +27,11 @@ std::shared_ptr<OpenFile> FindWithAccess(HANDLE handle, DWORD access) {
 std::uint64_t EndOfWrites(OpenFile &file) {
   const std::scoped_lock lock(file.io);
   return file.writes.End();
+}
+
+DWORD FailedSeek(DWORD error) {
+  SetLastError(error);
+  return kInvalidSetFilePointer;
 }
 
 }  // namespace
@@ -100,72 +104,51 @@ DWORD GetFileSize(HANDLE file, DWORD *sizeHigh) {
   return static_cast<DWORD>(size);
 }
 
-namespace {
-
-DWORD FailedMove(DWORD error) {
-  SetLastError(error);
-  return kInvalidSetFilePointer;
-}
-
-// The position that a move by `distance` with `method` gives, from where the
-// caller stands; none, with the reason in the last error, for a method that
-// does not exist or a position before the file's start.
-std::optional<std::int64_t> MoveTarget(int descriptor, std::int64_t current, std::int64_t distance, DWORD method) {
-  std::int64_t from = 0;
-  if (method == kFileCurrent) {
-    from = current;
-  } else if (method == kFileEnd) {
-    struct stat status;
-    if (::fstat(descriptor, &status) != 0) {
-      SetLastError(WindowsErrorOf(errno));
-      return std::nullopt;
-    }
-    from = status.st_size;
-  } else if (method != kFileBegin) {
-    SetLastError(kErrorInvalidParameter);
-    return std::nullopt;
-  }
-  if (from + distance < 0) {
-    SetLastError(kErrorNegativeSeek);
-    return std::nullopt;
-  }
-  return from + distance;
-}
-
-}  // namespace
-
-// The blocks read ahead are dropped and the gathered writes written out
-// first, so that the next read gives exactly the bytes at the new position
-// and every write lands where it was made. A write that fails on the way is
-// reported by the next write, flush or close. A failed move leaves the
-// position where it was.
+// A handle's reads and writes go on from the new position: what it gathered
+// is written out first, what it read ahead is forgotten. Without a high half
+// the distance is the signed low half, and a position beyond 4 GiB - 2 fails,
+// as its low half could not be told from the failure value.
 DWORD SetFilePointer(HANDLE file, LONG distanceLow, LONG *distanceHigh, DWORD moveMethod) {
   const std::shared_ptr<OpenFile> open = FindOpenFile(file);
-  if (!open) return FailedMove(kErrorInvalidHandle);
-  // With a high half, the low one is the unsigned lower 32 bits of the distance.
+  if (!open) return FailedSeek(kErrorInvalidHandle);
   const std::int64_t distance =
       distanceHigh == nullptr
           ? distanceLow
-          : static_cast<std::int64_t>((static_cast<std::uint64_t>(static_cast<std::uint32_t>(*distanceHigh)) << 32) |
+          : static_cast<std::int64_t>(static_cast<std::uint64_t>(static_cast<std::uint32_t>(*distanceHigh)) << 32 |
                                       static_cast<std::uint32_t>(distanceLow));
+  const bool writes = (open->sharing.access & kGenericWrite) != 0;
   const std::scoped_lock lock(open->io);
-  open->writes.Drain(open->descriptor);
-  const std::size_t unserved = open->reads.Discard();
-  const off_t ahead = ::lseek(open->descriptor, 0, SEEK_CUR);
-  if (ahead < 0) return FailedMove(WindowsErrorOf(errno));
-  const std::int64_t current = ahead - static_cast<off_t>(unserved);
-  std::optional<std::int64_t> target = MoveTarget(open->descriptor, current, distance, moveMethod);
-  // Without a high half the new position must fit in 32 bits.
-  if (target && distanceHigh == nullptr && *target > 0xFFFFFFFF) {
-    SetLastError(kErrorInvalidParameter);
-    target.reset();
+  std::int64_t base = 0;
+  switch (moveMethod) {
+    case kFileBegin:
+      break;
+    case kFileCurrent:
+      base = static_cast<std::int64_t>(writes ? open->writes.End() : open->reads.Position());
+      break;
+    case kFileEnd: {
+      struct stat status;
+      if (::fstat(open->descriptor, &status) != 0) return FailedSeek(WindowsErrorOf(errno));
+      base = std::max<std::int64_t>(status.st_size, static_cast<std::int64_t>(open->writes.End()));
+      break;
+    }
+    default:
+      return FailedSeek(kErrorInvalidParameter);
   }
-  const std::int64_t position = target.value_or(current);
-  if (::lseek(open->descriptor, position, SEEK_SET) < 0) return FailedMove(WindowsErrorOf(errno));
-  open->writes.MovedTo(static_cast<std::uint64_t>(position));
-  if (!target) return kInvalidSetFilePointer;
+  const std::int64_t target = base + distance;
+  if (target < 0) return FailedSeek(kErrorNegativeSeek);
+  if (distanceHigh == nullptr && target >= static_cast<std::int64_t>(kInvalidSetFilePointer)) {
+    return FailedSeek(kErrorInvalidParameter);
+  }
+  if (writes && !open->writes.Drain(open->descriptor)) return FailedSeek(kErrorIoDevice);
+  // The thread reading ahead ends first: a read(2) of it still under way
+  // would move the descriptor on from the new position.
+  open->reads.Stop();
+  if (::lseek(open->descriptor, static_cast<off_t>(target), SEEK_SET) < 0) return FailedSeek(WindowsErrorOf(errno));
+  const auto position = static_cast<std::uint64_t>(target);
+  open->writes.MovedTo(position);
+  open->reads.Restart(position);
+  if (distanceHigh != nullptr) *distanceHigh = static_cast<LONG>(position >> 32);
   SetLastError(kNoError);
-  if (distanceHigh != nullptr) *distanceHigh = static_cast<LONG>(static_cast<std::uint64_t>(position) >> 32);
   return static_cast<DWORD>(position);
 }
 

@@ -36,6 +36,7 @@ Transfer ReadAhead::Read(int descriptor, unsigned char *out, DWORD size) {
     failed_ = false;
     return {false, 0};
   }
+  position_ += total;
   return {true, static_cast<DWORD>(total)};
 }
 
@@ -141,21 +142,17 @@ void ReadAhead::Stop() {
   halted_ = true;
 }
 
-std::size_t ReadAhead::Discard() {
+void ReadAhead::Restart(std::uint64_t position) {
   Stop();
   const std::scoped_lock lock(mutex_);
-  std::size_t unserved = 0;
-  if (serving_) {
-    // The block served is the ring's first; the others held come after it.
-    unserved = end_ - begin_;
-    for (std::size_t i = 1; i < held_; ++i) unserved += filled_[(first_ + i) % kRingBlocks].count;
-  }
   serving_ = false;
-  begin_ = end_ = 0;
+  begin_ = 0;
+  end_ = 0;
   failed_ = false;
-  first_ = held_ = 0;
+  first_ = 0;
+  held_ = 0;
   stopping_ = false;
-  return unserved;
+  position_ = position;
 }
 
 }  // namespace k32::linux_layer

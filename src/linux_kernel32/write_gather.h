@@ -35,7 +35,7 @@ class WriteGather {
   // Where the writes of the handle end in its file, the gathered ones included.
   std::uint64_t End() const { return position_ + used_; }
 
-  // After a Drain, the descriptor was moved to `position`: the writes go on from there.
+  // After a Drain, once the descriptor has been moved to `position`: the next write goes there.
   void MovedTo(std::uint64_t position) { position_ = writebackFrom_ = position; }
 
  private:
@@ -46,7 +46,7 @@ class WriteGather {
   PageBlock block_;
   std::size_t used_ = 0;
   bool lost_ = false;
-  std::uint64_t position_ = 0;  // where the handle's straight writes stand in its file
+  std::uint64_t position_ = 0;  // bytes written through this handle: where it stands in its file
   std::uint64_t writebackFrom_ = 0;
 };
 

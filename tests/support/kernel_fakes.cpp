@@ -111,13 +111,6 @@ k32::DWORD K32_CALL FakeGetFileSize(k32::HANDLE file, k32::DWORD *sizeHigh) {
   return static_cast<k32::DWORD>(*plan.fileSize);
 }
 
-k32::DWORD K32_CALL FakeSetFilePointer(k32::HANDLE file, k32::LONG distanceLow, k32::LONG *distanceHigh,
-                                      k32::DWORD moveMethod) {
-  Count("SetFilePointer");
-  sizeLastError.reset();
-  return wrapped.SetFilePointer(file, distanceLow, distanceHigh, moveMethod);
-}
-
 k32::DWORD K32_CALL FakeGetLastError() {
   Count("GetLastError");
   return sizeLastError ? *sizeLastError : wrapped.GetLastError();
@@ -163,9 +156,10 @@ void FakeKernel() {
   sizeLastError.reset();
   if (k32::kernel32.WriteFile == FakeWriteFile) return;
   wrapped = k32::kernel32;
-  k32::kernel32 = k32::Routines{FakeCreateFileA,    FakeReadFile,       FakeWriteFile,    FakeFlushFileBuffers,
-                                FakeCloseHandle,    FakeGetFileSize,    FakeSetFilePointer, FakeGetLastError,
-                                FakeLoadLibraryA,   FakeGetVersion,     FakeGetProcAddress, FakeFreeLibrary};
+  k32::kernel32 = k32::Routines{FakeCreateFileA,    FakeReadFile,   FakeWriteFile,      FakeFlushFileBuffers,
+                                FakeCloseHandle,    FakeGetFileSize, FakeGetLastError, FakeLoadLibraryA,
+                                FakeGetVersion,     FakeGetProcAddress, FakeFreeLibrary,  wrapped.SetFilePointer,
+                                wrapped.DeleteFileA};
 }
 
 }  // namespace yenc::test
