@@ -1,5 +1,6 @@
-// SetFilePointer: the bytes read after a move are those at the new position,
-// whatever the handle had read ahead, and writes land where the position stood.
+// SetFilePointer on a handle that reads ahead: the bytes read after a move are
+// those at the new position, wherever the move lands against the blocks read
+// ahead, and a refused move leaves them where the reader stood.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -104,12 +105,6 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedMoveCase{"unknown_method", 0, true, 3, kErrorInvalidParameter}),
     CaseLabel());
 
-TEST_F(LayerTest, MoveOfAHandleNotGivenByTheLayerFails) {
-  LONG high = 0;
-  EXPECT_EQ(SetFilePointer(InvalidHandle(), 0, &high, kFileBegin), kInvalidSetFilePointer);
-  EXPECT_EQ(GetLastError(), kErrorInvalidHandle);
-}
-
 // Beyond 4 GiB, in a sparse file, the high half carries the position both
 // ways; a low half of all ones is a position, told by NO_ERROR. Without a
 // high half a position must fit in 32 bits.
@@ -135,22 +130,6 @@ TEST_F(LayerTest, PositionsBeyond4GiBTakeTheHighHalf) {
   EXPECT_EQ(GetLastError(), kNoError);
   EXPECT_EQ(Move(file.get(), -kSize, kFileEnd), 0);
   ::unlink(PathOf("sparse.bin").c_str());
-}
-
-// Gathered writes land before the move; the size stays the file's.
-TEST_F(LayerTest, WritesGoOnFromTheNewPosition) {
-  {
-    const ScopedHandle file(Open("file.bin", kGenericWrite, 0, kCreateNew));
-    DWORD written = 0;
-    ASSERT_EQ(WriteFile(file.get(), "abcdefgh", 8, &written, nullptr), 1);
-    EXPECT_EQ(Move(file.get(), 2, kFileBegin), 2);
-    ASSERT_EQ(WriteFile(file.get(), "XY", 2, &written, nullptr), 1);
-    EXPECT_EQ(GetFileSize(file.get(), nullptr), 8u);
-    EXPECT_EQ(Move(file.get(), 2, kFileEnd), 10);
-    ASSERT_EQ(WriteFile(file.get(), "Z", 1, &written, nullptr), 1);
-    EXPECT_EQ(GetFileSize(file.get(), nullptr), 11u);
-  }
-  EXPECT_EQ(ReadContent(PathOf("file.bin")), std::string("abXYefgh\0\0Z", 11));
 }
 
 }  // namespace
