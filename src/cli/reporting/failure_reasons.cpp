@@ -72,12 +72,14 @@ std::string Composed(std::int32_t code, const std::string &detail, const std::st
 
 }  // namespace
 
-std::string DescribeFailure(std::int32_t code, const std::string &source, const std::string &destination) {
+std::string DescribeFailure(std::int32_t code, const std::string &source, const std::string &destination,
+                            const std::string &writtenAt) {
   switch (code) {
     case yenc::kResultOpenFailed: return Composed(code, "", WhyNotReadable(source));
     case yenc::kResultDestinationNil:
     case yenc::kResultDestinationExists: return Composed(code, destination, "");
-    case yenc::kResultDestinationNotWritten: return Composed(code, destination, WhyNotWritable(destination));
+    case yenc::kResultDestinationNotWritten:
+      return Composed(code, destination, WhyNotWritable(writtenAt.empty() ? destination : writtenAt));
     default: return Composed(code, "", "");
   }
 }

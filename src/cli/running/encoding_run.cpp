@@ -15,10 +15,10 @@
 #include "cli/reporting/failure_reasons.h"
 #include "cli/reporting/interop_warnings.h"
 #include "cli/sources/file_plan.h"
-#include "cli/sources/folders.h"
 #include "cli/interrupts/incomplete_files.h"
 #include "cli/running/job_pool.h"
 #include "cli/running/plugin_location.h"
+#include "cli/running/run_setup.h"
 #include "cli/reporting/progress_meter.h"
 #include "cli/interrupts/signal_watch.h"
 #include "cli/sources/spool_folder.h"
@@ -30,23 +30,6 @@ namespace {
 
 constexpr int kAllEncoded = 0;
 constexpr int kFailed = 1;
-
-// The output folder is made, or found wanting, once, rather than failing every file alike.
-std::string OutputFolderProblem(const std::string &folder) {
-  if (folder.empty()) return "";
-  const std::string problem = MakeFolders(folder);
-  return problem.empty() ? "" : "output folder " + folder + ": " + problem;
-}
-
-ProgressStyle ProgressStyleOf(const Options &options) {
-  // Text on the same terminal would be broken up by the progress line.
-  const bool textOnTerminal = options.toStdout && ::isatty(STDOUT_FILENO) == 1;
-  if (textOnTerminal) return ProgressStyle::kNone;
-  if (::isatty(STDERR_FILENO) == 1) {
-    return options.progress || !options.quiet ? ProgressStyle::kTerminal : ProgressStyle::kNone;
-  }
-  return options.progress ? ProgressStyle::kPlainLines : ProgressStyle::kNone;
-}
 
 // One file, with what is to be said of it before and after.
 template <typename Encode>
@@ -90,11 +73,10 @@ void EncodeAllToStream(const std::vector<FilePlan> &plans, const Options &option
 }  // namespace
 
 int RunEncoding(const Options &options) {
-  BlockEndingSignals();
-  Console console(ProgressStyleOf(options), options.warnings);
-  IncompleteFiles incomplete;
-  ProgressMeter progress(console, options.lineLength);
-  const SignalWatch watch(incomplete, console, progress);
+  RunBasics basics(options);
+  Console &console = basics.console;
+  IncompleteFiles &incomplete = basics.incomplete;
+  ProgressMeter &progress = basics.progress;
   if (const std::optional<std::string> warning = LineLengthWarning(options.lineLength)) {
     if (options.usenet) {
       console.Message("--line-length: " + AsUsenetError(*warning));
@@ -109,7 +91,7 @@ int RunEncoding(const Options &options) {
 
   emulated_host::Host host;
   const std::string pluginPath = PluginPath(options.pluginPath);
-  const EncoderPlugin plugin = LoadEncoderPlugin(host, pluginPath);
+  const EncoderPlugin plugin = LoadEncoderPlugin(host, pluginPath, options.verify);
   if (!plugin.problem.empty()) {
     console.Message(plugin.problem);
     return kFailed;
