@@ -11,6 +11,7 @@
 #include "cli/reporting/failure_reasons.h"
 #include "cli/reporting/interop_warnings.h"
 #include "cli/reporting/result_messages.h"
+#include "cli/running/read_back.h"
 #include "emulated_host/yenc_encoder_object.h"
 
 namespace yenc_cli {
@@ -191,6 +192,9 @@ class FileJob {
     const std::int64_t largest = created_.LargestFile();
     if (const auto error = CheckLargestPart(context_.console, plan_.label, context_.usenet, largest)) {
       return Fail(*error);
+    }
+    if (context_.decoderClass != nullptr) {
+      if (const std::string problem = ReadBack(plan_, context_); !problem.empty()) return Fail(problem);
     }
     const FileOutcome outcome{.encoded = true, .parts = parts, .bytesIn = plan_.size.value_or(0),
                               .bytesOut = created_.Bytes(), .largestPart = largest};

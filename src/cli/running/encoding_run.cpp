@@ -101,8 +101,9 @@ int RunEncoding(const Options &options) {
   SpoolFolder spool(incomplete);
   const std::vector<FilePlan> plans = PlanFiles(options, spool, progress);
   progress.SetTotal(TotalSize(plans));
-  EncodingContext context{host,          *plugin.yencClass, options.lineLength, options.partSize, options.force,
-                          options.usenet, console,           progress,           incomplete};
+  EncodingContext context{host,          *plugin.yencClass, options.lineLength,  options.partSize,
+                          options.force, options.usenet,     plugin.decoderClass, console,
+                          progress,      incomplete};
   std::vector<FileOutcome> outcomes(plans.size());
   if (options.toStdout) {
     EncodeAllToStream(plans, options, context, outcomes);

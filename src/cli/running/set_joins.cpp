@@ -51,7 +51,8 @@ FileResult SetJoins::Add(const std::string &path, std::int64_t bytes) {
 }
 
 // The spare join takes the file. Should its header be read, the join is its
-// set's from now on, unless the set has ended, when the file was only checked.
+// set's from now on, unless the set has ended, when the file was only
+// checked, or has a join already, which then takes the file.
 FileResult SetJoins::JoinNewSet(void *source) {
   if (spare_.decoder == nullptr) spare_ = NewJoin();
   const Attempt attempt = Try(spare_, source);
@@ -66,6 +67,12 @@ FileResult SetJoins::JoinNewSet(void *source) {
   }
   // Refusals that leave the join without a set.
   const bool named = attempt.code != yenc::kResultTooManyParts && attempt.code != yenc::kResultRefused;
+  if (own->join.decoder != nullptr) {
+    // The set has a join, which the spare's header now names as well: the spare goes.
+    spare_ = {};
+    last_ = own;
+    return Record(own, Try(own->join, source));
+  }
   if (own->ended) {
     spare_ = {};
   } else if (named) {
@@ -94,7 +101,12 @@ FileResult SetJoins::Record(DecodeSet *set, const Attempt &attempt) {
 
 std::int32_t SetJoins::End(DecodeSet &set) {
   set.ended = true;
-  if (last_ == &set) last_ = nullptr;
+  if (last_ == &set) {
+    last_ = nullptr;
+    for (const auto &other : sets_) {
+      if (other->join.decoder != nullptr && other.get() != &set) last_ = other.get();
+    }
+  }
   if (set.join.decoder == nullptr) return yenc::kResultJoinIncomplete;
   set.join.decoder->EndJoin();
   const std::int32_t code = set.join.decoder->LastError();
