@@ -21,4 +21,9 @@ inline constexpr const char *kSourceChanged = "the file changed while it was bei
 std::string DescribeFailure(std::int32_t code, const std::string &source, const std::string &destination,
                             const std::string &writtenAt = "");
 
+// For a read that came short of a file that has not changed: "the file holds
+// 23 bytes, fewer than its size of 4096 ..." when it does (as files of /sys
+// do); empty when it holds its size or cannot be read.
+std::string FewerBytesThanSize(const std::string &path, const std::string &label, std::int64_t size);
+
 }  // namespace yenc_cli

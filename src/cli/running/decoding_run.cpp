@@ -13,7 +13,7 @@
 #include "cli/reporting/interop_warnings.h"
 #include "cli/reporting/progress_meter.h"
 #include "cli/reporting/result_messages.h"
-#include "cli/running/decoded_outputs.h"
+#include "cli/outputs/decoded_outputs.h"
 #include "cli/running/encoder_plugin.h"
 #include "cli/running/missing_parts.h"
 #include "cli/running/plugin_location.h"
@@ -34,6 +34,16 @@ std::int64_t FileSize(const std::string &path) {
   return ::stat(path.c_str(), &status) == 0 ? status.st_size : 0;
 }
 
+// The files that the run reads, which no output may replace.
+FileIdentities Identities(const Options &options) {
+  FileIdentities inputs;
+  for (const std::string &file : options.files) {
+    struct stat status {};
+    if (::stat(file.c_str(), &status) == 0) inputs.insert({status.st_dev, status.st_ino});
+  }
+  return inputs;
+}
+
 // The set in messages: the name it is written under, else its first file.
 std::string SetLabel(const DecodeSet &set) {
   const DecodedName decoded = NameOfDecoded(set.name);
@@ -43,9 +53,9 @@ std::string SetLabel(const DecodeSet &set) {
 class DecodingRun {
  public:
   DecodingRun(const Options &options, Console &console, ProgressMeter &progress, IncompleteFiles &incomplete,
-              emulated_host::Host &host, const emulated_host::RegisteredClass &decoderClass)
-      : options_(options), console_(console), progress_(progress),
-        outputs_(options.outputFolder, options.force, incomplete),
+              StagingFolders &staging, emulated_host::Host &host, const emulated_host::RegisteredClass &decoderClass)
+      : options_(options), console_(console), progress_(progress), incomplete_(incomplete), inputs_(Identities(options)),
+        outputs_(options.outputFolder, options.force, inputs_, staging),
         joins_(host, decoderClass, options.mode == Mode::kDecode ? SetJoins::Stage([this] { return Stage(); })
                                                                  : SetJoins::Stage()) {}
 
@@ -148,8 +158,13 @@ class DecodingRun {
       return DescribeResult(yenc::kResultDestinationExists) + " (" + final + "), also the output of an earlier set" +
              WrittenNothing();
     }
-    const std::string problem = outputs_.Place(set.join.staged, final);
-    return problem.empty() ? "" : problem + WrittenNothing();
+    Placement placement;
+    {
+      const auto settling = incomplete_.Settling();
+      placement = outputs_.Place(set.join.staged, final);
+    }
+    failed_ = ReportNotRemoved(placement.kept, console_) || failed_;
+    return placement.problem.empty() ? "" : placement.problem + WrittenNothing();
   }
 
   std::string WrittenNothing() const { return options_.mode == Mode::kDecode ? "; nothing written" : ""; }
@@ -163,6 +178,8 @@ class DecodingRun {
   const Options &options_;
   Console &console_;
   ProgressMeter &progress_;
+  IncompleteFiles &incomplete_;
+  const FileIdentities inputs_;
   DecodedOutputs outputs_;
   SetJoins joins_;
   std::set<std::string> placed_;
@@ -190,15 +207,17 @@ int RunDecoding(const Options &options) {
     return kFailed;
   }
   const auto start = std::chrono::steady_clock::now();
+  StagingFolders staging(basics.incomplete, console);
   std::optional<DecodingRun> run;
-  run.emplace(options, console, basics.progress, basics.incomplete, host, *plugin.decoderClass);
+  run.emplace(options, console, basics.progress, basics.incomplete, staging, host, *plugin.decoderClass);
   run->Run();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   console.ClearProgress();
   const Totals totals = run->Outcome();
-  const bool failed = run->AnyFailed();
+  const bool setFailed = run->AnyFailed();
   // The decoder objects go before the host looks for what was not released.
   run.reset();
+  const bool failed = setFailed | ReportNotRemoved(staging.Remove(), console) | staging.SweepFailed();
   const std::vector<std::string> problems = host.Problems();
   for (const std::string &problem : problems) console.Message("the plugin broke a rule of the host: " + problem);
   if (!options.quiet) console.Message(DecodingSummaryLine(totals, seconds, options.mode == Mode::kTest));

@@ -15,6 +15,7 @@
 #include "cli/reporting/failure_reasons.h"
 #include "cli/reporting/interop_warnings.h"
 #include "cli/sources/file_plan.h"
+#include "cli/sources/folders.h"
 #include "cli/interrupts/incomplete_files.h"
 #include "cli/running/job_pool.h"
 #include "cli/running/plugin_location.h"
@@ -23,6 +24,8 @@
 #include "cli/interrupts/signal_watch.h"
 #include "cli/sources/spool_folder.h"
 #include "cli/running/summary.h"
+#include "cli/outputs/staging_folder.h"
+#include "cli/reporting/shown_names.h"
 
 namespace yenc_cli {
 
@@ -45,8 +48,16 @@ FileOutcome EncodeFile(const FilePlan &plan, const Options &options, Console &co
 
 std::int64_t TotalSize(const std::vector<FilePlan> &plans) {
   std::int64_t total = 0;
-  for (const FilePlan &plan : plans) total += plan.size.value_or(0);
+  for (const FilePlan &plan : plans) total += plan.size;
   return total;
+}
+
+FileIdentities SourceIdentities(const std::vector<FilePlan> &plans) {
+  FileIdentities sources;
+  for (const FilePlan &plan : plans) {
+    if (plan.state) sources.insert({plan.state->device, plan.state->inode});
+  }
+  return sources;
 }
 
 unsigned JobCount(const Options &options) {
@@ -72,7 +83,7 @@ void EncodeAllToStream(const std::vector<FilePlan> &plans, const Options &option
 
 }  // namespace
 
-int RunEncoding(const Options &options) {
+int RunEncoding(const Options &options, const ClosedStreams &closed) {
   RunBasics basics(options);
   Console &console = basics.console;
   IncompleteFiles &incomplete = basics.incomplete;
@@ -88,6 +99,10 @@ int RunEncoding(const Options &options) {
     console.Message(problem);
     return kFailed;
   }
+  if (options.toStdout && closed.output) {
+    console.Message("standard output is closed, so the encoded text has nowhere to go (redirect it, or use -o DIR)");
+    return kFailed;
+  }
 
   emulated_host::Host host;
   const std::string pluginPath = PluginPath(options.pluginPath);
@@ -99,20 +114,30 @@ int RunEncoding(const Options &options) {
 
   const auto start = std::chrono::steady_clock::now();
   SpoolFolder spool(incomplete);
-  const std::vector<FilePlan> plans = PlanFiles(options, spool, progress);
+  StagingFolders staging(incomplete, console);
+  const std::vector<FilePlan> plans = PlanFiles(options, closed.input, spool, progress);
+  const FileIdentities sources = SourceIdentities(plans);
   progress.SetTotal(TotalSize(plans));
-  EncodingContext context{host,          *plugin.yencClass, options.lineLength,  options.partSize,
-                          options.force, options.usenet,     plugin.decoderClass, console,
-                          progress,      incomplete};
+  EncodingContext context{host,           *plugin.yencClass, options.lineLength,  options.partSize, options.force,
+                          options.usenet, plugin.decoderClass, console,           progress,         incomplete,
+                          staging,        sources};
   std::vector<FileOutcome> outcomes(plans.size());
   if (options.toStdout) {
     EncodeAllToStream(plans, options, context, outcomes);
   } else {
+    for (const FilePlan &plan : plans) {
+      if (!plan.skipped) staging.Expect(plan.outputFolder);
+    }
     RunJobs(plans.size(), JobCount(options), [&](std::size_t index) {
-      outcomes[index] =
-          EncodeFile(plans[index], options, console, [&] { return EncodeToFiles(plans[index], context, index); });
+      outcomes[index] = EncodeFile(plans[index], options, console, [&] {
+        FileOutcome outcome = EncodeToFiles(plans[index], context, index);
+        staging.Done(plans[index].outputFolder);
+        return outcome;
+      });
     });
   }
+  const bool cleanUpFailed = ReportNotRemoved(staging.Remove(), console) | ReportNotRemoved(spool.Clear(), console) |
+                             staging.SweepFailed();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   console.ClearProgress();
 
@@ -123,7 +148,8 @@ int RunEncoding(const Options &options) {
   const std::vector<std::string> problems = host.Problems();
   for (const std::string &problem : problems) console.Message("the plugin broke a rule of the host: " + problem);
   if (!options.quiet) console.Message(SummaryLine(totals, seconds));
-  return totals.failed == 0 && problems.empty() ? kAllEncoded : kFailed;
+  const bool allEncoded = totals.failed == 0 && !totals.cleanUpFailed && !cleanUpFailed && problems.empty();
+  return allEncoded ? kAllEncoded : kFailed;
 }
 
 }  // namespace yenc_cli

@@ -6,11 +6,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 
+#include "cli/options/output_names.h"
 #include "cli/reporting/failure_reasons.h"
-#include "cli/running/decoded_outputs.h"
+#include "cli/reporting/result_messages.h"
+#include "cli/reporting/shown_names.h"
 #include "contract/yenc_decoder.h"
 #include "emulated_host/yenc_decoder_object.h"
 
@@ -74,37 +75,38 @@ std::string Compare(const std::string &decoded, const std::string &source) {
   return problem;
 }
 
-}  // namespace
-
-std::string ReadBack(const FilePlan &plan, EncodingContext &context) {
-  const std::string prefix = "--verify: the text read back ";
-  for (const std::string &destination : plan.destinations) {
-    if (const std::string reason = DropCached(destination); !reason.empty()) {
-      return prefix + "from " + destination + " cannot be read: " + reason;
-    }
-  }
-  std::string folder = std::filesystem::path(plan.destinations.front()).parent_path().string();
-  DecodedOutputs scratch(folder, false, context.incomplete);
-  std::string problem;
-  const std::string decoded = scratch.Staged(problem);
-  if (decoded.empty()) return prefix + "cannot be decoded: " + problem;
+// Joins the set's files into `decoded`; empty when the decoder took them all.
+std::string Decode(const OutputSet &set, const std::string &decoded, EncodingContext &context) {
   emulated_host::YEncDecoderObject decoder(context.host, *context.decoderClass);
   auto target = context.host.NewFolderItem(decoded);
   if (!decoder.BeginJoin(target.Object())) {
-    return prefix + "cannot be decoded: " + DescribeFailure(decoder.LastError(), "", plan.destinations.front(), decoded);
+    return "cannot be decoded: " + DescribeFailure(decoder.LastError(), "", set.Final(1), decoded);
   }
-  for (const std::string &destination : plan.destinations) {
-    auto source = context.host.NewFolderItem(destination);
-    if (!decoder.JoinPart(source.Object())) {
-      return prefix + "from " + destination + " fails: " + DescribeFailure(decoder.LastError(), destination, "");
-    }
-    if (decoder.DeclaredName() != plan.name || decoder.DeclaredSize() != static_cast<double>(plan.size.value_or(0))) {
-      return prefix + "from " + destination + " declares another name or size than the file's";
+  for (std::int64_t part = 1; part <= set.Files(); ++part) {
+    auto source = context.host.NewFolderItem(set.Staged(part));
+    const std::string from = "from " + ShownName(set.Final(part));
+    if (!decoder.JoinPart(source.Object())) return from + " fails: " + DescribeResult(decoder.LastError());
+    if (decoder.DeclaredName() != set.name) return from + " declares another name than the file's";
+  }
+  if (!decoder.EndJoin()) return "fails: " + DescribeResult(decoder.LastError());
+  return "";
+}
+
+}  // namespace
+
+std::string ReadBack(const FilePlan &plan, const OutputSet &set, EncodingContext &context) {
+  const std::string prefix = "--verify: the text read back ";
+  for (std::int64_t part = 1; part <= set.Files(); ++part) {
+    if (const std::string reason = DropCached(set.Staged(part)); !reason.empty()) {
+      return prefix + "from " + ShownName(set.Final(part)) + " cannot be read: " + reason;
     }
   }
-  if (!decoder.EndJoin()) return prefix + "fails: " + DescribeFailure(decoder.LastError(), "", "");
-  const std::string difference = Compare(decoded, plan.source);
-  return difference.empty() ? "" : prefix + difference;
+  // No name of the set's own ends so.
+  const std::string decoded = InFolder(set.stagingFolder, set.name + ".decoded");
+  std::string problem = Decode(set, decoded, context);
+  if (problem.empty()) problem = Compare(decoded, plan.source);
+  ::unlink(decoded.c_str());
+  return problem.empty() ? "" : prefix + problem;
 }
 
 }  // namespace yenc_cli

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include "cli/reporting/failure_reasons.h"
+#include "cli/reporting/shown_names.h"
 #include "cli/sources/folders.h"
 
 namespace yenc_cli {
@@ -27,7 +29,14 @@ RunBasics::RunBasics(const Options &options)
 std::string OutputFolderProblem(const std::string &folder) {
   if (folder.empty()) return "";
   const std::string problem = MakeFolders(folder);
-  return problem.empty() ? "" : "output folder " + folder + ": " + problem;
+  return problem.empty() ? "" : "output folder " + ShownName(folder) + ": " + problem;
+}
+
+bool ReportNotRemoved(const std::vector<IncompleteFiles::NotRemoved> &kept, Console &console) {
+  for (const IncompleteFiles::NotRemoved &entry : kept) {
+    console.Message("could not remove " + ShownName(entry.path) + ": " + SystemReason(entry.error));
+  }
+  return !kept.empty();
 }
 
 }  // namespace yenc_cli

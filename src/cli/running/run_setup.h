@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "cli/interrupts/incomplete_files.h"
 #include "cli/interrupts/signal_watch.h"
@@ -35,5 +36,8 @@ class RunBasics {
 // The output folder is made, or found wanting, once, rather than failing
 // every file alike; empty when it is there.
 std::string OutputFolderProblem(const std::string &folder);
+
+// Each in a message; true when there was any.
+bool ReportNotRemoved(const std::vector<IncompleteFiles::NotRemoved> &kept, Console &console);
 
 }  // namespace yenc_cli
