@@ -84,6 +84,33 @@ YENC_KERNEL(YENC_VPCLMUL_ISA) std::uint32_t Crc32UpdateVpclmul(std::uint32_t run
   return Finish(x, p, left);
 }
 
+#if defined(__x86_64__)
+YENC_KERNEL(YENC_VPCLMUL512_ISA) std::uint32_t Crc32UpdateVpclmul512(std::uint32_t running, const void *data,
+                                                                     std::uint32_t length) {
+  if (data == nullptr) return 0;
+  const auto *p = static_cast<const std::uint8_t *>(data);
+  std::size_t left = length;
+  if (left < 256) return Crc32UpdateVpclmul(running, data, length);
+  const __m512i over256Bytes = Multipliers512<kOver256Bytes>();
+  __m512i z0 = _mm512_xor_si512(Load512(p), _mm512_zextsi128_si512(_mm_cvtsi32_si128(static_cast<int>(~running))));
+  __m512i z1 = Load512(p + 64);
+  __m512i z2 = Load512(p + 128);
+  __m512i z3 = Load512(p + 192);
+  for (p += 256, left -= 256; left >= 256; p += 256, left -= 256) {
+    z0 = Fold512(z0, Load512(p), over256Bytes);
+    z1 = Fold512(z1, Load512(p + 64), over256Bytes);
+    z2 = Fold512(z2, Load512(p + 128), over256Bytes);
+    z3 = Fold512(z3, Load512(p + 192), over256Bytes);
+  }
+  // The first three onto the last, each over its distance from it.
+  z3 = Fold512(z2, z3, Multipliers512<kOver64Bytes>());
+  z3 = _mm512_ternarylogic_epi64(Fold512(z0, _mm512_setzero_si512(), Multipliers512<kOver192Bytes>()),
+                                 Fold512(z1, _mm512_setzero_si512(), Multipliers512<kOver128Bytes>()), z3, 0x96);
+  for (; left >= 64; p += 64, left -= 64) z3 = Fold512(z3, Load512(p), Multipliers512<kOver64Bytes>());
+  return Finish(Reduce512(z3), p, left);
+}
+#endif
+
 }  // namespace yenc::x86
 
 #endif
