@@ -1,34 +1,10 @@
-#include <array>
 #include <cstring>
 
 #include "kernels/byte_loop.h"
+#include "kernels/byte_texts.h"
 #include "kernels/crc32.h"
 
 namespace yenc {
-
-namespace {
-
-// The text of a source byte: its characters, and how many there are. A plain
-// byte's second character is "=", which the next byte's text writes over.
-struct alignas(4) ByteText {
-  char characters[2];
-  std::uint8_t length;
-};
-
-constexpr std::array<ByteText, 256> kByteTexts = [] {
-  std::array<ByteText, 256> texts{};
-  for (unsigned byte = 0; byte < 256; ++byte) {
-    const auto encoded = static_cast<std::uint8_t>(byte + 42);
-    if (IsEscaped(encoded)) {
-      texts[byte] = {{'=', static_cast<char>(static_cast<std::uint8_t>(encoded + 64))}, 2};
-    } else {
-      texts[byte] = {{static_cast<char>(encoded), '='}, 1};
-    }
-  }
-  return texts;
-}();
-
-}  // namespace
 
 void ByteLoopPortable(ByteLoopOutput &out, const std::uint8_t *block, std::size_t length) {
   // A read of nothing leaves the CRC as it is.
