@@ -8,7 +8,10 @@
 // read: the byte loop, which encodes it into a sink that discards and adds it
 // to the CRC), pass+copy (the same into a sink that copies every chunk into
 // blocks of 1 MiB) or pass+keep (into one that copies the whole text to
-// memory), with LineLength 128. MB/s counts source bytes.
+// memory), with LineLength 128. MB/s counts source bytes. Then, where both
+// variants ran, the ratios of the widest kernels to the ones they follow, from
+// the same rounds:
+//   ratio,<work> <variant>/<variant>,<data>,<ratio>
 
 #include <algorithm>
 #include <chrono>
@@ -114,6 +117,25 @@ struct Output {
 
 volatile std::uint32_t gSink;
 
+// The ratio of each AVX-512 kernel to the AVX2 one it follows, on every data
+// both ran on.
+void PrintRatios(const std::vector<Measurement> &measurements) {
+  const struct {
+    const char *work, *faster, *slower;
+  } kPairs[] = {{"pass", "avx512+vpclmul", "avx2+vpclmul"}, {"crc32", "vpclmul512", "vpclmul"}};
+  for (const auto &pair : kPairs) {
+    for (const Measurement &faster : measurements) {
+      if (faster.work != pair.work || faster.variant != pair.faster) continue;
+      for (const Measurement &slower : measurements) {
+        if (slower.work == pair.work && slower.variant == pair.slower && slower.data == faster.data) {
+          std::printf("ratio,%s %s/%s,%s,%.2f\n", pair.work, pair.faster, pair.slower, faster.data.c_str(),
+                      faster.best / slower.best);
+        }
+      }
+    }
+  }
+}
+
 void Run(std::size_t size, const std::string &only) {
   const std::vector<Data> all = MakeData(size);
   std::vector<std::uint8_t> copy(size);
@@ -168,6 +190,7 @@ void Run(std::size_t size, const std::string &only) {
   for (const Measurement &m : measurements) {
     std::printf("%s,%s,%s,%.0f\n", m.work.c_str(), m.variant.c_str(), m.data.c_str(), m.best);
   }
+  PrintRatios(measurements);
 }
 
 }  // namespace

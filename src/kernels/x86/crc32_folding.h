@@ -71,8 +71,7 @@ static_assert(Multiplier(96) == 0x163cd6124);
 
 // The CRC register of the message that `a` stands for, the value slicing its
 // 16 bytes from 0 gives: two folds take the 128 bits to 64, and Barrett's
-// reduction those to 32. Four multiplications, where slicing took a call and
-// 16 table lookups, 1.5% of the AVX2 byte loop's time on random data.
+// reduction those to 32, four multiplications in all.
 YENC_INLINE(YENC_PCLMUL_ISA) std::uint32_t Reduce(__m128i a) {
   const __m128i low32 = _mm_setr_epi32(-1, 0, -1, 0);
   __m128i x = _mm_xor_si128(_mm_clmulepi64_si128(a, Multipliers<kOver16Bytes>(), 0x10), _mm_srli_si128(a, 8));

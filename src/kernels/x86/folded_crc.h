@@ -7,8 +7,8 @@
 // VPCLMULQDQ when its chunks' `source` member, the source bytes, is a 32-byte
 // or 64-byte register; FoldedCrc<Chunk> takes those registers. Two registers
 // fold over the pairs of vectors, 64 bytes at a time for 32-byte vectors, as
-// Crc32UpdateVpclmul's four do over 128 (four ran slower, beside the
-// registers of the text); the bytes after the last pair are folded 16 at a
+// Crc32UpdateVpclmul's four do over 128 (four would take registers the text
+// needs); the bytes after the last pair are folded 16 at a
 // time and finished by table.
 #pragma once
 
