@@ -4,7 +4,9 @@
 # Rooms are listed from the bottom up, and a room may use only rooms listed
 # above it, so that no two rooms include each other, even by way of a third.
 # A room may include its own headers, those of the rooms it uses, and those
-# that these use in turn. Tests, benchmarks and fuzzers may include anything.
+# that these use in turn. A room may lie inside another's folder
+# ("cli/options" inside "cli"): a file or an include belongs to the room of
+# the longest folder that holds it. Tests, benchmarks and fuzzers may include anything.
 set(YENC_ROOMS
   kernel32
   linux_kernel32
@@ -14,6 +16,11 @@ set(YENC_ROOMS
   encoder
   plugin
   emulated_host
+  cli/reporting
+  cli/options
+  cli/interrupts
+  cli/sources
+  cli/running
   cli)
 
 set(YENC_ROOM_USES_kernel32 "")
@@ -24,7 +31,12 @@ set(YENC_ROOM_USES_contract "")
 set(YENC_ROOM_USES_encoder kernels host contract)
 set(YENC_ROOM_USES_plugin encoder host contract)
 set(YENC_ROOM_USES_emulated_host contract)
-set(YENC_ROOM_USES_cli emulated_host contract)
+set(YENC_ROOM_USES_cli/reporting contract)
+set(YENC_ROOM_USES_cli/options "")
+set(YENC_ROOM_USES_cli/interrupts cli/reporting)
+set(YENC_ROOM_USES_cli/sources cli/options cli/interrupts cli/reporting contract)
+set(YENC_ROOM_USES_cli/running cli/sources emulated_host contract)
+set(YENC_ROOM_USES_cli cli/running)
 
 # Single includes allowed against the table, as "file: include". Each must
 # still be in use, or the check fails so that it gets deleted.

@@ -3,9 +3,9 @@
 // plugin failed, 2 the command line is wrong.
 #include <cstdio>
 
-#include "cli/encoding_run.h"
-#include "cli/options.h"
-#include "cli/usage_text.h"
+#include "cli/running/encoding_run.h"
+#include "cli/options/options.h"
+#include "cli/options/usage_text.h"
 
 int main(int argc, char **argv) {
   using namespace yenc_cli;

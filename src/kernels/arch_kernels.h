@@ -6,6 +6,7 @@
 
 #include "kernels/byte_loop_kernels.h"
 #include "kernels/crc32_kernels.h"
+#include "kernels/decode_loop_kernels.h"
 #include "kernels/x86/x86_kernels.h"
 
 namespace yenc {
@@ -13,9 +14,11 @@ namespace yenc {
 #if YENC_X86
 inline constexpr auto kArchByteLoops = x86::kByteLoops;
 inline constexpr auto kArchCrc32s = x86::kCrc32s;
+inline constexpr std::array<DecodeLoopKernel, 0> kArchDecodeLoops{};
 #else
 inline constexpr std::array<ByteLoopKernel, 0> kArchByteLoops{};
 inline constexpr std::array<Crc32Kernel, 0> kArchCrc32s{};
+inline constexpr std::array<DecodeLoopKernel, 0> kArchDecodeLoops{};
 #endif
 
 }  // namespace yenc

@@ -29,7 +29,8 @@ enum class DecodePosition : std::uint8_t {
   kAfterEscape,      // after an "=" inside a line: the next byte is escaped
   kLineStart,        // at the start of a line (the text's first, or after LF)
   kLineStartEquals,  // after an "=" at a line start: "y" makes a control line
-  kLineStartDot,     // raw text only: after a "." at a line start
+  kLineStartDot,     // raw text only: after a "." at a line start, written
+                     // already (of a doubled dot, the second is dropped)
 };
 
 enum class DecodeStop : std::uint8_t {

@@ -15,6 +15,7 @@
 #include "kernels/byte_loop_kernels.h"
 #include "guarded_memory.h"
 #include "kernel_printing.h"
+#include "support/yenc_oracle.h"
 #include "test_data.h"
 
 namespace yenc::test {
@@ -132,6 +133,29 @@ TEST_P(ByteLoopKernelTest, MatchesReferenceOnRandomScenarios) {
     ASSERT_EQ(CompareWithReference(data, scenario), "")
         << "round " << round << ", " << size << " bytes of kind " << static_cast<int>(bytes) << ", LineLength "
         << scenario.lineLength << ", start pending " << scenario.startPending;
+  }
+}
+
+// The portable loop's text, read after read and flush after flush, is the
+// data lines of the tests' oracle of yEnc text.
+TEST(PortableByteLoop, WritesTheOraclesDataLines) {
+  std::mt19937 random(13);
+  const struct {
+    Bytes bytes;
+    std::int32_t lineLength;
+  } kCases[] = {{Bytes::kRandom, 128}, {Bytes::kAllEscapes, 129}, {Bytes::kHalfEscapes, 1},
+                {Bytes::kRuns, 997},   {Bytes::kZeros, 0},        {Bytes::kHalfEscapes, INT32_MAX}};
+  for (const auto &c : kCases) {
+    const auto data = MakeBytes(c.bytes, 30000, random);
+    const LoopScenario scenario{c.lineLength, 0, RandomReads(data.size(), 8192, random), {}};
+    std::vector<char> text(OutputRoom(0));
+    const Transcript transcript = RunScenario(&ByteLoopPortable, data.data(), scenario, text.data());
+    std::string all;
+    for (const std::string &chunk : transcript.chunks) all += chunk;
+    all += transcript.pending;
+    if (transcript.lineCount > 0) all += "\r\n";
+    EXPECT_EQ(all, ModelDataLines({reinterpret_cast<const char *>(data.data()), data.size()}, c.lineLength))
+        << "LineLength " << c.lineLength;
   }
 }
 

@@ -14,6 +14,7 @@
 #include "kernels/byte_loop_kernels.h"
 #include "kernels/crc32.h"
 #include "kernels/crc32_kernels.h"
+#include "kernels/decode_loop_kernels.h"
 #include "test_data.h"
 
 namespace yenc::test {
@@ -52,6 +53,8 @@ TEST(KernelChoice, EveryFamilyEndsWithItsReference) {
   EXPECT_EQ(AvailableByteLoops().back().routine, &ByteLoopPortable);
   EXPECT_EQ(AvailableCrc32s().back().name, "portable");
   EXPECT_EQ(AvailableCrc32s().back().routine, &Crc32UpdatePortable);
+  EXPECT_EQ(AvailableDecodeLoops().back().name, "portable");
+  EXPECT_EQ(AvailableDecodeLoops().back().routine, &DecodeLoopPortable);
 }
 
 // The byte loops come best first, and those the processor has, by the
@@ -81,7 +84,7 @@ TEST(KernelChoice, ByteLoopsComeBestFirst) {
 #endif
 }
 
-// RunByteLoop and Crc32Update, forced to each variant in turn, give what the
+// RunByteLoop, Crc32Update and RunDecodeLoop, forced to each variant in turn, give what the
 // references give; names of no supported variant change nothing.
 TEST(KernelChoice, DispatchersRunTheForcedVariant) {
   std::mt19937 random(3);
@@ -93,6 +96,7 @@ TEST(KernelChoice, DispatchersRunTheForcedVariant) {
 
   EXPECT_FALSE(ForceByteLoop("no such kernel"));
   EXPECT_FALSE(ForceCrc32("no such kernel"));
+  EXPECT_FALSE(ForceDecodeLoop("no such kernel"));
   for (const ByteLoopKernel &kernel : AvailableByteLoops()) {
     ASSERT_TRUE(ForceByteLoop(kernel.name));
     EXPECT_EQ(FirstDifference(expected, RunScenario(&RunByteLoop, data.data(), scenario, text.data())), "")
@@ -102,8 +106,23 @@ TEST(KernelChoice, DispatchersRunTheForcedVariant) {
     ASSERT_TRUE(ForceCrc32(kernel.name));
     EXPECT_EQ(Crc32Update(0, data.data(), 30000), expectedCrc) << kernel.name;
   }
+  // The encoded text decodes back to the data, whose CRC the loop keeps.
+  std::string encoded;
+  for (const std::string &chunk : expected.chunks) encoded += chunk;
+  encoded += expected.pending;
+  const auto *encodedBytes = reinterpret_cast<const std::uint8_t *>(encoded.data());
+  std::vector<std::uint8_t> decoded(encoded.size() + kDecodeSlack);
+  for (const DecodeLoopKernel &kernel : AvailableDecodeLoops()) {
+    ASSERT_TRUE(ForceDecodeLoop(kernel.name));
+    DecodeState state;
+    const DecodeResult result = RunDecodeLoop(state, encodedBytes, encoded.size(), decoded.data());
+    EXPECT_EQ(result.consumed, encoded.size()) << kernel.name;
+    EXPECT_EQ(std::vector<std::uint8_t>(decoded.data(), decoded.data() + result.written), data) << kernel.name;
+    EXPECT_EQ(state.crc, expectedCrc) << kernel.name;
+  }
   ForceByteLoop(AvailableByteLoops().front().name);
   ForceCrc32(AvailableCrc32s().front().name);
+  ForceDecodeLoop(AvailableDecodeLoops().front().name);
 }
 
 // Objects encode on several threads, and any of them may be the first to call

@@ -1,0 +1,129 @@
+#include "cli/running/encode_to_stream.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include "cli/reporting/failure_reasons.h"
+#include "cli/reporting/result_messages.h"
+#include "cli/interrupts/signal_watch.h"
+#include "emulated_host/yenc_encoder_object.h"
+
+namespace yenc_cli {
+
+OutputStream::OutputStream(int descriptor) : descriptor_(descriptor), block_(std::make_unique<char[]>(kBlockBytes)) {
+  // A pipe that holds a whole block takes it at once while its reader catches
+  // up, so that encoding and reading go on side by side; a pipe of the
+  // default 64 KiB would stall each block until its reader had taken most of it.
+  struct stat status {};
+  if (::fstat(descriptor_, &status) == 0 && S_ISFIFO(status.st_mode)) {
+    ::fcntl(descriptor_, F_SETPIPE_SZ, static_cast<int>(kBlockBytes));
+  }
+}
+
+void OutputStream::Write(std::string_view chunk) {
+  while (!chunk.empty() && error_ == 0) {
+    // A chunk as large as a block goes straight out rather than through it.
+    if (gathered_ == 0 && chunk.size() >= kBlockBytes) {
+      WriteOut(chunk.data(), chunk.size());
+      return;
+    }
+    const std::size_t taken = std::min(chunk.size(), kBlockBytes - gathered_);
+    std::memcpy(block_.get() + gathered_, chunk.data(), taken);
+    gathered_ += taken;
+    chunk.remove_prefix(taken);
+    if (gathered_ == kBlockBytes) Flush();
+  }
+}
+
+bool OutputStream::Flush() {
+  if (gathered_ > 0) WriteOut(block_.get(), gathered_);
+  gathered_ = 0;
+  return Healthy();
+}
+
+void OutputStream::WriteOut(const char *bytes, std::size_t count) {
+  while (count > 0 && error_ == 0) {
+    const ssize_t written = ::write(descriptor_, bytes, count);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      error_ = written < 0 ? errno : EIO;
+      return;
+    }
+    bytes += written;
+    count -= static_cast<std::size_t>(written);
+  }
+}
+
+namespace {
+
+// Calls one encoding method with a writer that counts what it hands on. A
+// reader that has gone ends the run as a broken pipe would.
+template <typename Call>
+bool WithWriter(EncodingContext &context, OutputStream &output, std::int64_t &bytesOut, Call call) {
+  auto writer = context.host.NewStreamWriter([&](std::string_view chunk) {
+    bytesOut += static_cast<std::int64_t>(chunk.size());
+    context.progress.Streamed(static_cast<std::int64_t>(chunk.size()));
+    output.Write(chunk);
+    if (output.Error() == EPIPE) EndInterrupted(SIGPIPE, context.incomplete, context.console);
+  });
+  return call(writer.Object());
+}
+
+}  // namespace
+
+FileOutcome EncodeToStream(const FilePlan &plan, EncodingContext &context, OutputStream &output, std::size_t job) {
+  const auto fail = [&](const std::string &problem) {
+    context.console.Message(plan.label + ": " + problem);
+    return FileOutcome{};
+  };
+  if (!plan.problem.empty()) return fail(plan.problem);
+  emulated_host::YEncEncoderObject encoder(context.host, context.yencClass);
+  encoder.SetLineLength(context.lineLength);
+  auto source = context.host.NewFolderItem(plan.source);
+  FileOutcome outcome;
+  const std::int64_t bytes = plan.size.value_or(0);
+
+  // A file that fits into one part is one whole block, as in its file.
+  if (!context.partSize || !plan.size || plan.WholeFile()) {
+    context.progress.Starting(job, {plan.label, 1, 1, bytes, 0, bytes, ""});
+    const bool encoded = WithWriter(context, output, outcome.bytesOut,
+                                    [&](void *writer) { return encoder.EncodeToStream(source.Object(), writer); });
+    context.progress.Finished(job, bytes);
+    if (!encoded || encoder.LastError() != yenc::kResultOk) {
+      return fail(plan.DescribeClassFailure(encoder.LastError(), ""));
+    }
+    outcome.parts = 1;
+  } else {
+    if (!encoder.BeginMultiPart(source.Object(), *context.partSize)) {
+      return fail(plan.DescribeClassFailure(encoder.LastError(), ""));
+    }
+    while (!encoder.PartsDone()) {
+      const std::int64_t before = *context.partSize * outcome.parts;
+      const std::int64_t partBytes = std::min<std::int64_t>(*context.partSize, bytes - before);
+      context.progress.Starting(job, {plan.label, outcome.parts + 1, plan.partCount, bytes, before, partBytes, ""});
+      const bool encoded = WithWriter(context, output, outcome.bytesOut,
+                                      [&](void *writer) { return encoder.EncodePartToStream(writer); });
+      context.progress.Finished(job, partBytes);
+      if (!encoded || encoder.LastError() != yenc::kResultOk) {
+        encoder.EndMultiPart();
+        return fail(plan.DescribeClassFailure(encoder.LastError(), ""));
+      }
+      ++outcome.parts;
+    }
+    encoder.EndMultiPart();
+  }
+  if (plan.Changed()) return fail(kSourceChanged);
+  // Only text that reached standard output counts.
+  if (!output.Flush()) return {};
+  outcome.encoded = true;
+  outcome.bytesIn = bytes;
+  return outcome;
+}
+
+}  // namespace yenc_cli

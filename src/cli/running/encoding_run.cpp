@@ -1,0 +1,118 @@
+#include "cli/running/encoding_run.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <thread>
+#include <vector>
+
+#include "cli/reporting/console.h"
+#include "cli/running/encode_to_files.h"
+#include "cli/running/encode_to_stream.h"
+#include "cli/running/encoder_plugin.h"
+#include "cli/reporting/failure_reasons.h"
+#include "cli/sources/file_plan.h"
+#include "cli/interrupts/incomplete_files.h"
+#include "cli/running/job_pool.h"
+#include "cli/running/plugin_location.h"
+#include "cli/reporting/progress_meter.h"
+#include "cli/interrupts/signal_watch.h"
+#include "cli/sources/spool_folder.h"
+#include "cli/running/summary.h"
+
+namespace yenc_cli {
+
+namespace {
+
+constexpr int kAllEncoded = 0;
+constexpr int kFailed = 1;
+
+// The output folder is looked at once, rather than failing every file alike.
+std::string OutputFolderProblem(const std::string &folder) {
+  if (folder.empty()) return "";
+  struct stat status {};
+  if (::stat(folder.c_str(), &status) != 0) {
+    return "output folder " + folder + ": " + SystemReason(errno);
+  }
+  if (!S_ISDIR(status.st_mode)) return "output folder " + folder + ": not a folder";
+  return "";
+}
+
+std::int64_t TotalSize(const std::vector<FilePlan> &plans) {
+  std::int64_t total = 0;
+  for (const FilePlan &plan : plans) total += plan.size.value_or(0);
+  return total;
+}
+
+unsigned JobCount(const Options &options) {
+  if (options.jobs != 0) return options.jobs;
+  const unsigned processors = std::thread::hardware_concurrency();
+  return processors != 0 ? processors : 1;
+}
+
+// Every file in command-line order, so that the text comes out the same every
+// time. A file counts as encoded once all its text is out; when standard
+// output fails, the file under way and those not reached stay failed.
+void EncodeAllToStream(const std::vector<FilePlan> &plans, EncodingContext &context, std::vector<FileOutcome> &outcomes) {
+  OutputStream output(STDOUT_FILENO);
+  for (std::size_t index = 0; index < plans.size() && output.Healthy(); ++index) {
+    outcomes[index] = EncodeToStream(plans[index], context, output, index);
+  }
+  if (output.Healthy()) return;
+  if (output.Error() == EPIPE) EndInterrupted(SIGPIPE, context.incomplete, context.console);
+  context.console.Message("standard output cannot be written: " + SystemReason(output.Error()));
+}
+
+}  // namespace
+
+int RunEncoding(const Options &options) {
+  BlockEndingSignals();
+  // Text on the same terminal would be broken up by the progress line.
+  const bool textOnTerminal = options.toStdout && ::isatty(STDOUT_FILENO) == 1;
+  Console console(!options.quiet && !textOnTerminal && ::isatty(STDERR_FILENO) == 1);
+  IncompleteFiles incomplete;
+  ProgressMeter progress(console, options.lineLength);
+  const SignalWatch watch(incomplete, console, progress);
+  if (const std::string problem = OutputFolderProblem(options.outputFolder); !problem.empty()) {
+    console.Message(problem);
+    return kFailed;
+  }
+
+  emulated_host::Host host;
+  const std::string pluginPath = PluginPath(options.pluginPath);
+  const EncoderPlugin plugin = LoadEncoderPlugin(host, pluginPath);
+  if (!plugin.problem.empty()) {
+    console.Message(plugin.problem);
+    return kFailed;
+  }
+
+  const auto start = std::chrono::steady_clock::now();
+  SpoolFolder spool(incomplete);
+  const std::vector<FilePlan> plans = PlanFiles(options, spool, progress);
+  progress.SetTotal(TotalSize(plans));
+  EncodingContext context{host,    *plugin.yencClass, options.lineLength, options.partSize, options.force,
+                          console, progress,          incomplete};
+  std::vector<FileOutcome> outcomes(plans.size());
+  if (options.toStdout) {
+    EncodeAllToStream(plans, context, outcomes);
+  } else {
+    RunJobs(plans.size(), JobCount(options),
+            [&](std::size_t index) { outcomes[index] = EncodeToFiles(plans[index], context, index); });
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  console.ClearProgress();
+
+  Totals totals;
+  for (const FileOutcome &outcome : outcomes) totals.Add(outcome);
+  // Anything the plugin did against the host's rules is a fault of the plugin
+  // that the output alone might not show.
+  const std::vector<std::string> problems = host.Problems();
+  for (const std::string &problem : problems) console.Message("the plugin broke a rule of the host: " + problem);
+  if (!options.quiet) console.Message(SummaryLine(totals, seconds));
+  return totals.failed == 0 && problems.empty() ? kAllEncoded : kFailed;
+}
+
+}  // namespace yenc_cli

@@ -1,0 +1,12 @@
+// A whole run: the plugin loaded, every file planned and encoded, to files by
+// several objects at once or to standard output one after another, then the
+// summary. Returns the exit status: 0 when every file was encoded, else 1.
+#pragma once
+
+#include "cli/options/options.h"
+
+namespace yenc_cli {
+
+int RunEncoding(const Options &options);
+
+}  // namespace yenc_cli

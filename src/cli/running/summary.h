@@ -1,0 +1,25 @@
+// The line that ends a run: files, parts, bytes in and out, time taken.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "cli/running/encoding_context.h"
+
+namespace yenc_cli {
+
+struct Totals {
+  std::size_t encoded = 0;
+  std::size_t failed = 0;
+  std::int64_t parts = 0;
+  std::int64_t bytesIn = 0;
+  std::int64_t bytesOut = 0;
+
+  void Add(const FileOutcome &outcome);
+};
+
+// E.g. "encoded 2 files, 13 parts: 12.7 KiB in, 13.1 KiB out, 0.01 s, 1.2 MiB/s; 1 file failed".
+std::string SummaryLine(const Totals &totals, double seconds);
+
+}  // namespace yenc_cli
