@@ -4,7 +4,8 @@
 // bytes from it on moved one place up, all under masks chosen by the escape's
 // place (16 for none), without a branch. The text of a vector with more is
 // written byte by byte from the table of byte texts, again without a branch on
-// the escapes.
+// the escapes. When a read starts with vectors that hold none (zeros, ASCII
+// text), a branch pays, and such vectors are stored whole.
 
 #include "kernels/x86/x86_kernels.h"
 
@@ -25,7 +26,7 @@ namespace yenc::x86 {
 namespace {
 
 constexpr std::int32_t kWidth = 16;
-constexpr bool kPlainPath = false;
+constexpr bool kPlainPath = true;
 
 struct Chunk {
   // The source bytes, for the table.
@@ -96,9 +97,13 @@ YENC_INLINE(YENC_VECTOR_ISA) __m128i LoadMask(const std::uint8_t *mask) {
   return _mm_load_si128(reinterpret_cast<const __m128i *>(mask));
 }
 
-template <bool>
+template <bool kPlainLikely>
 YENC_INLINE(YENC_VECTOR_ISA) std::ptrdiff_t Store(char *place, const Chunk &chunk) {
   const std::uint32_t mask = chunk.mask;
+  if (kPlainLikely && mask == 0) {
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(place), chunk.encoded);
+    return kWidth;
+  }
   if ((mask & (mask - 1)) != 0) return StoreByTable(place, chunk.source);
   const EscapeMasks &masks = kEscapeMasks[static_cast<std::size_t>(__builtin_ctz(mask | (1u << kWidth)))];
   const __m128i shifted = _mm_add_epi8(chunk.encoded, _mm_and_si128(chunk.escaped, _mm_set1_epi8(64)));
