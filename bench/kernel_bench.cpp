@@ -2,7 +2,8 @@
 // of the same buffer, whose size in MiB is the first argument (default 1: in
 // the caches; 64 and more: in memory). A second argument, a variant's name,
 // keeps the byte loops and CRCs to that one, beside memcpy, for quicker
-// comparisons. Prints one line per measurement:
+// comparisons; a comma-separated list of names keeps them to those.
+// Prints one line per measurement:
 //   <work>,<variant>,<data>,<MB/s>
 // where work is memcpy, crc32, pass (what a pass does with each 8,192-byte
 // read: the byte loop, which encodes it into a sink that discards and adds it
@@ -148,7 +149,7 @@ void Run(std::size_t size, const std::string &only) {
                             }});
   }
   for (const Crc32Kernel &crc : AvailableCrc32s()) {
-    if (!only.empty() && only != crc.name) continue;
+    if (!only.empty() && !NameListed(only, crc.name)) continue;
     const Data &data = all.front();
     measurements.push_back({"crc32", std::string(crc.name), data.name, [&] {
                               std::uint32_t value = 0;
@@ -172,7 +173,7 @@ void Run(std::size_t size, const std::string &only) {
                 {"pass+keep", {&Copy::Append, &whole}}};
   for (const auto &sink : kSinks) {
     for (const ByteLoopKernel &loop : AvailableByteLoops()) {
-      if (!only.empty() && only != loop.name) continue;
+      if (!only.empty() && !NameListed(only, loop.name)) continue;
       for (const Data &data : all) {
         ByteLoopOutput &out = outputs.emplace_back(std::make_unique<Output>(sink.flush))->out;
         measurements.push_back({sink.work, std::string(loop.name), data.name, [&] {
@@ -199,7 +200,7 @@ void Run(std::size_t size, const std::string &only) {
 int main(int argc, char **argv) {
   const long mebibytes = argc > 1 ? std::atol(argv[1]) : 1;
   if (mebibytes < 1) {
-    std::fprintf(stderr, "usage: yenc_kernel_bench [buffer size in MiB, at least 1] [variant]\n");
+    std::fprintf(stderr, "usage: yenc_kernel_bench [buffer size in MiB, at least 1] [variant[,variant]...]\n");
     return 2;
   }
   yenc::Run(static_cast<std::size_t>(mebibytes) << 20, argc > 2 ? argv[2] : "");

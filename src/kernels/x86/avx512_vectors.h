@@ -46,7 +46,15 @@ struct Chunk {
   std::uint64_t mask;
 };
 
+// How far ahead of each vector its read is asked into the caches: the loop
+// takes a source from memory faster than the processor's own prefetching
+// brings it. A prefetch never faults, so one past the end of the read is
+// harmless; the address is made as an integer, as it may lie outside the
+// object the source is in.
+constexpr std::uintptr_t kPrefetchAhead = 2048;
+
 YENC_INLINE(YENC_AVX512_ISA) Chunk Load(const std::uint8_t *source) {
+  __builtin_prefetch(reinterpret_cast<const void *>(reinterpret_cast<std::uintptr_t>(source) + kPrefetchAhead));
   const __m512i byLowBits = _mm512_set_epi8(0, 0, 0x3D, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  //
                                             0, 0x2E, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,   //
                                             0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,      //
