@@ -34,7 +34,8 @@ std::uint32_t Crc32UpdatePclmul(std::uint32_t running, const void *data, std::ui
 std::uint32_t Crc32UpdateVpclmul(std::uint32_t running, const void *data, std::uint32_t length);
 std::uint32_t Crc32UpdateVpclmul512(std::uint32_t running, const void *data, std::uint32_t length);
 
-// The AVX-512 kernels are built for x86-64 alone.
+// The AVX-512 kernels are built for x86-64 alone: 32-bit code has eight vector
+// registers, and PDEP and PEXT of 32 bits only.
 inline constexpr auto kCrc32s = std::to_array<Crc32Kernel>({
 #if defined(__x86_64__)
     {"vpclmul512", &Crc32UpdateVpclmul512, &Supports<FeaturesNamed(YENC_VPCLMUL512_ISA)>},
