@@ -155,12 +155,14 @@ TEST_F(JobTest, SinglePartIsAWholeFileBlockThatClosesTheSource) {
 }
 
 // Each destination that cannot be created leaves the job as it was: the next
-// call encodes the same part.
+// call encodes the same part. A name that is taken when the job creates the
+// file gives -1007, as the method's own check would have.
 struct UnwritableCase {
   const char *label;
   const char *name;
   PathAnswer answer;
   bool exists;
+  std::int32_t result;
 };
 
 class UnwritableDestination : public JobTest, public ::testing::WithParamInterface<UnwritableCase> {
@@ -177,7 +179,7 @@ TEST_P(UnwritableDestination, LeavesThePartPending) {
   ASSERT_TRUE(SetUpMultiPart(data, Source("in.bin", source), 10));
   ASSERT_TRUE(PartToFile("part1.txt"));
   EXPECT_FALSE(RunPartJob(data, Destination(), FileSink(data)));
-  EXPECT_EQ(data.LastError, kResultDestinationNotWritten);
+  EXPECT_EQ(data.LastError, GetParam().result);
   EXPECT_EQ(data.PartsEncoded, 1);
   EXPECT_FALSE(PartsDone(data));
   EXPECT_NE(data.SourceFile, nullptr);
@@ -192,16 +194,19 @@ TEST_P(UnwritableDestination, LeavesThePartPending) {
 
 TEST_P(UnwritableDestination, EndsAWholeJobWithBothFilesClosed) {
   EXPECT_FALSE(RunWholeJob(data, Destination(), Source("in.bin", "abc"), FileSink(data)));
-  EXPECT_EQ(data.LastError, kResultDestinationNotWritten);
+  EXPECT_EQ(data.LastError, GetParam().result);
   ExpectNoJobFiles();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Destinations, UnwritableDestination,
-    ::testing::Values(UnwritableCase{"missing_folder", "no-folder/part.txt", PathAnswer::kPath, false},
-                      UnwritableCase{"exists_already", "there.txt", PathAnswer::kPath, true},
-                      UnwritableCase{"no_path", "part.txt", PathAnswer::kNoPath, false},
-                      UnwritableCase{"no_utf16_path", "part.txt", PathAnswer::kNoUtf16, false}),
+    ::testing::Values(UnwritableCase{"missing_folder", "no-folder/part.txt", PathAnswer::kPath, false,
+                                     kResultDestinationNotWritten},
+                      UnwritableCase{"exists_already", "there.txt", PathAnswer::kPath, true,
+                                     kResultDestinationExists},
+                      UnwritableCase{"no_path", "part.txt", PathAnswer::kNoPath, false, kResultDestinationNotWritten},
+                      UnwritableCase{"no_utf16_path", "part.txt", PathAnswer::kNoUtf16, false,
+                                     kResultDestinationNotWritten}),
     [](const auto &param) { return std::string(param.param.label); });
 
 // Refused or failed starts of a job, after an earlier job whose name is held

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "cli/reporting/failure_reasons.h"
+#include "cli/reporting/interop_warnings.h"
 #include "cli/reporting/result_messages.h"
 #include "cli/interrupts/signal_watch.h"
 #include "emulated_host/yenc_encoder_object.h"
@@ -87,14 +88,15 @@ FileOutcome EncodeToStream(const FilePlan &plan, EncodingContext &context, Outpu
   encoder.SetLineLength(context.lineLength);
   auto source = context.host.NewFolderItem(plan.source);
   FileOutcome outcome;
-  const std::int64_t bytes = plan.size.value_or(0);
+  const std::int64_t bytes = plan.size;
 
   // A file that fits into one part is one whole block, as in its file.
-  if (!context.partSize || !plan.size || plan.WholeFile()) {
+  if (!context.partSize || plan.WholeFile()) {
     context.progress.Starting(job, {plan.label, 1, 1, bytes, 0, bytes, ""});
     const bool encoded = WithWriter(context, output, outcome.bytesOut,
                                     [&](void *writer) { return encoder.EncodeToStream(source.Object(), writer); });
     context.progress.Finished(job, bytes);
+    outcome.largestPart = outcome.bytesOut;
     if (!encoded || encoder.LastError() != yenc::kResultOk) {
       return fail(plan.DescribeClassFailure(encoder.LastError(), ""));
     }
@@ -106,10 +108,12 @@ FileOutcome EncodeToStream(const FilePlan &plan, EncodingContext &context, Outpu
     while (!encoder.PartsDone()) {
       const std::int64_t before = *context.partSize * outcome.parts;
       const std::int64_t partBytes = std::min<std::int64_t>(*context.partSize, bytes - before);
+      const std::int64_t outBefore = outcome.bytesOut;
       context.progress.Starting(job, {plan.label, outcome.parts + 1, plan.partCount, bytes, before, partBytes, ""});
       const bool encoded = WithWriter(context, output, outcome.bytesOut,
                                       [&](void *writer) { return encoder.EncodePartToStream(writer); });
       context.progress.Finished(job, partBytes);
+      outcome.largestPart = std::max(outcome.largestPart, outcome.bytesOut - outBefore);
       if (!encoded || encoder.LastError() != yenc::kResultOk) {
         encoder.EndMultiPart();
         return fail(plan.DescribeClassFailure(encoder.LastError(), ""));
@@ -119,6 +123,10 @@ FileOutcome EncodeToStream(const FilePlan &plan, EncodingContext &context, Outpu
     encoder.EndMultiPart();
   }
   if (plan.Changed()) return fail(kSourceChanged);
+  // Its text is out already: with --usenet the file still counts as failed.
+  if (const auto error = CheckLargestPart(context.console, plan.label, context.usenet, outcome.largestPart)) {
+    return fail(*error);
+  }
   // Only text that reached standard output counts.
   if (!output.Flush()) return {};
   outcome.encoded = true;

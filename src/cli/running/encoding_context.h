@@ -7,6 +7,8 @@
 
 #include "cli/reporting/console.h"
 #include "cli/interrupts/incomplete_files.h"
+#include "cli/outputs/set_placement.h"
+#include "cli/outputs/staging_folder.h"
 #include "cli/reporting/progress_meter.h"
 #include "emulated_host/host.h"
 
@@ -17,17 +19,24 @@ struct EncodingContext {
   const emulated_host::RegisteredClass &yencClass;
   std::int32_t lineLength;
   std::optional<std::int32_t> partSize;
-  bool force;  // existing outputs are replaced
+  bool force;   // existing outputs are replaced
+  bool usenet;  // what decoders reject fails the file
   Console &console;
   ProgressMeter &progress;
   IncompleteFiles &incomplete;
+  StagingFolders &staging;
+  const FileIdentities &sources;  // every source of the run
 };
 
 struct FileOutcome {
   bool encoded = false;
-  std::int64_t parts = 0;     // blocks written
-  std::int64_t bytesIn = 0;   // source bytes encoded
-  std::int64_t bytesOut = 0;  // encoded bytes written
+  bool skipped = false;          // left alone, neither encoded nor failed
+  std::int64_t parts = 0;        // blocks written
+  std::int64_t bytesIn = 0;      // source bytes encoded
+  std::int64_t bytesOut = 0;     // encoded bytes written
+  std::int64_t largestPart = 0;  // encoded bytes of the largest block
+  double seconds = 0.0;          // from the start of the file's encoding to its end
+  bool cleanUpFailed = false;    // a file that was to go stays
 };
 
 }  // namespace yenc_cli

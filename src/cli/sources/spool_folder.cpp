@@ -55,12 +55,20 @@ bool WriteAll(int descriptor, const char *bytes, std::size_t count) {
 
 }  // namespace
 
-SpoolFolder::~SpoolFolder() { Discard(made_); }
+SpoolFolder::~SpoolFolder() { Clear(); }
 
+std::vector<IncompleteFiles::NotRemoved> SpoolFolder::Clear() {
+  std::vector<IncompleteFiles::NotRemoved> kept = incomplete_.Remove(made_);
+  made_.clear();
+  return kept;
+}
+
+// What cannot be removed now is tried again, and told, at the end of the run.
 void SpoolFolder::Discard(const std::vector<std::string> &paths) {
-  incomplete_.Remove(paths);
+  const std::vector<IncompleteFiles::NotRemoved> kept = incomplete_.Remove(paths);
   std::erase_if(made_, [&](const std::string &path) {
-    return std::find(paths.begin(), paths.end(), path) != paths.end();
+    const bool discarded = std::find(paths.begin(), paths.end(), path) != paths.end();
+    return discarded && std::none_of(kept.begin(), kept.end(), [&](const auto &entry) { return entry.path == path; });
   });
 }
 
@@ -79,7 +87,7 @@ std::string SpoolFolder::EntryFolder(std::string &problem) {
   incomplete_.Add(folder, IncompleteFiles::Kind::kTemporary);
   made_.push_back(folder);
   if (::mkdir(folder.c_str(), 0700) != 0) {
-    problem = "no folder can be made in " + root_ + ": " + SystemReason(errno);
+    problem = "no folder can be made in the temporary folder " + TemporaryFolder() + ": " + SystemReason(errno);
     return "";
   }
   return folder;
@@ -95,7 +103,8 @@ SpoolFolder::Copy SpoolFolder::Spool(int descriptor, const std::string &name, st
   made_.push_back(path);
   const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (file < 0) {
-    copy.problem = "it cannot be copied into " + folder + ": " + SystemReason(errno);
+    copy.problem = "it cannot be copied under the name " + name + " into the temporary folder " + TemporaryFolder() +
+                   ": " + SystemReason(errno);
     Discard({folder, path});
     return copy;
   }
@@ -139,7 +148,7 @@ std::string SpoolFolder::Link(const std::string &target, const std::string &name
   incomplete_.Add(path, IncompleteFiles::Kind::kTemporary);
   made_.push_back(path);
   if (::symlink(target.c_str(), path.c_str()) != 0) {
-    problem = "it cannot be given the name " + name + " in " + folder + ": " + SystemReason(errno);
+    problem = "it cannot be given the name " + name + ": " + SystemReason(errno);
     Discard({folder, path});
     return "";
   }
