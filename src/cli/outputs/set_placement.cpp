@@ -38,6 +38,9 @@ int PlacePart(const std::string &staged, const std::string &final, bool force, M
     move = Move::kPlaced;
     const int error = MoveToFreeName(staged, final);
     if (error != EEXIST || !force) return error;
+    // A folder is never swapped in: it would be removed with the older files.
+    struct stat status {};
+    if (::lstat(final.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) return EISDIR;
     move = Move::kSwapped;
     const int swapped = Rename(staged, final, RENAME_EXCHANGE);
     // Gone again since: try the free name once more.
@@ -70,7 +73,8 @@ bool IsSource(const struct stat &status, const FileIdentities &sources) {
   return sources.contains({status.st_dev, status.st_ino});
 }
 
-// The older sets' other files of the same name: removed once the new set is in place.
+// The older sets' other files of the same name: removed once the new set is
+// in place. Only regular files: a folder or a link of such a name is the user's.
 void RemoveOtherSets(const OutputSet &set, const FileIdentities &sources, Placement &placement) {
   const std::string folderPath = set.outputFolder.empty() ? "." : set.outputFolder;
   const std::unique_ptr<DIR, int (*)(DIR *)> folder(::opendir(folderPath.c_str()), ::closedir);
@@ -82,7 +86,7 @@ void RemoveOtherSets(const OutputSet &set, const FileIdentities &sources, Placem
     if (!OfAnotherSet(entry->d_name, set.name, set.partCount)) continue;
     const std::string path = InFolder(set.outputFolder, entry->d_name);
     struct stat status {};
-    if (::stat(path.c_str(), &status) == 0 && IsSource(status, sources)) continue;
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || IsSource(status, sources)) continue;
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) placement.kept.push_back({path, errno});
   }
 }
