@@ -231,7 +231,8 @@ class DecodingTest(unittest.TestCase):
         before = sorted(os.listdir(self.root))
         result = self.yenc("-t", *self.parts, "whole/a.bin.yenc")
         self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertRegex(result.stderr.decode(), r"^yenc: whole/a.bin.yenc: a repeat .*\nyenc: tested 1 file, 3 parts: ")
+        self.assertRegex(result.stderr.decode(),
+                         r"^yenc: whole/a.bin.yenc: a repeat .*\nyenc: tested 1 file, 3 parts: ")
         self.assertEqual(self.yenc("-t", "-q", *self.parts).stderr, b"")
         self.assertEqual(sorted(os.listdir(self.root)), before)
         write(self.path("empty.bin"), b"")
