@@ -98,7 +98,7 @@ class DecodingTest(unittest.TestCase):
                 self.assertEqual(self.listing(), [name])
                 self.assertEqual(read_bytes(os.path.join(self.out, name)), data)
 
-    def test_several_sets_interleaved_become_one_file_each(self):
+    def test_several_sets_interleaved_become_one_file_each_with_only_their_bytes(self):
         other = os.urandom(150000)
         write(self.path("b.bin"), other)
         self.encode("--part-size", "100000", "-o", "parts", "b.bin")
@@ -107,13 +107,21 @@ class DecodingTest(unittest.TestCase):
         os.makedirs(self.path("w"))
         shutil.copy(self.path("whole/a.bin.yenc"), self.path("w/c.yenc"))
         write(self.path("w/c.yenc"), renamed(read_bytes(self.path("w/c.yenc")), b"c.bin"))
-        result = self.yenc("-d", "-v", "-o", "out", *files, "w/c.yenc")
-        self.assertEqual(result.returncode, 0, result.stderr)
+        # A damaged part far into a larger set comes first: its bytes must end up in no file.
+        write(self.path("big.bin"), os.urandom(900000))
+        self.encode("--part-size", "300000", "-o", "parts", "big.bin")
+        damaged = bytearray(read_bytes(self.path("parts/big.bin.3.yenc")))
+        damaged[-5000] ^= 0x01
+        write(self.path("damaged.3.yenc"), bytes(damaged))
+        result = self.yenc("-d", "-v", "-o", "out", "damaged.3.yenc", *files, "w/c.yenc")
+        self.assertEqual(result.returncode, 1, result.stderr)
         self.assertEqual(self.listing(), ["a.bin", "b.bin", "c.bin"])
         self.assertEqual(read_bytes(os.path.join(self.out, "a.bin")), self.data)
         self.assertEqual(read_bytes(os.path.join(self.out, "b.bin")), other)
         self.assertEqual(read_bytes(os.path.join(self.out, "c.bin")), self.data)
         lines = result.stderr.decode().splitlines()
+        self.assertIn("yenc: damaged.3.yenc: part 3 of big.bin: the CRC differs from the data's: the text is "
+                      "damaged", lines)
         # The whole block of a.bin comes after its set is complete: checked, and noted as a repeat.
         self.assertIn("yenc: whole/a.bin.yenc: a repeat of a part given before, joined once", lines)
         self.assertRegex(lines[-1], r"^yenc: decoded 3 files, 6 parts: ")

@@ -50,9 +50,9 @@ FileResult SetJoins::Add(const std::string &path, std::int64_t bytes) {
   return Record(own, Try(own->join, source.Object()));
 }
 
-// The spare join takes the file. Should its header be read, the join is its
-// set's from now on, unless the set has ended, when the file was only
-// checked, or has a join already, which then takes the file.
+// The spare join takes the file. Should the part pass, the join is its set's
+// from now on, unless the set has ended, when the file was only checked.
+// Should its header name a set that has a join already, that join takes it.
 FileResult SetJoins::JoinNewSet(void *source) {
   if (spare_.decoder == nullptr) spare_ = NewJoin();
   const Attempt attempt = Try(spare_, source);
@@ -65,21 +65,20 @@ FileResult SetJoins::JoinNewSet(void *source) {
     own->size = attempt.size;
     own->firstFile = file_;
   }
-  // Refusals that leave the join without a set.
-  const bool named = attempt.code != yenc::kResultTooManyParts && attempt.code != yenc::kResultRefused;
   if (own->join.decoder != nullptr) {
     // The set has a join, which the spare's header now names as well: the spare goes.
     spare_ = {};
     last_ = own;
     return Record(own, Try(own->join, source));
   }
-  if (own->ended) {
-    spare_ = {};
-  } else if (named) {
+  // Only a part that passed names the join. One that failed may have left
+  // bytes in the join's file anywhere in its range, so that join goes.
+  const bool passed = attempt.code == yenc::kResultOk;
+  if (passed && !own->ended) {
     own->join = std::move(spare_);
-    spare_ = {};
     last_ = own;
   }
+  spare_ = {};
   return Record(own, attempt);
 }
 
