@@ -1,0 +1,77 @@
+#include "cli/running/ordered_parts.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace yenc_cli {
+namespace {
+
+// The text of part `part`, chunk by chunk: "<part>:<chunk>;" repeated.
+std::string Chunk(std::int64_t part, int chunk) { return std::to_string(part) + ":" + std::to_string(chunk) + ";"; }
+
+std::string Expected(std::int64_t first, std::int64_t parts, int chunks) {
+  std::string text;
+  for (std::int64_t part = first; part < first + parts; ++part) {
+    for (int chunk = 0; chunk < chunks; ++chunk) text += Chunk(part, chunk);
+  }
+  return text;
+}
+
+struct Case {
+  const char *name;
+  unsigned workers;
+  std::int64_t parts;
+  int chunks;
+  std::size_t bound;  // smaller than a part's text makes workers wait; 0 gathers nothing
+};
+
+class OrderedPartsTest : public testing::TestWithParam<Case> {};
+
+// Workers take the parts in turn from a shared counter, as yenc's jobs do,
+// and the text comes out in part order whatever the bound.
+TEST_P(OrderedPartsTest, PutsOutEveryPartInOrder) {
+  const Case &c = GetParam();
+  const std::int64_t first = 3;
+  std::string out;
+  OrderedParts relay(first, c.bound, [&](std::string_view text) { out.append(text); });
+  std::atomic<std::int64_t> next{first};
+  {
+    std::vector<std::jthread> workers;
+    for (unsigned worker = 0; worker < c.workers; ++worker) {
+      workers.emplace_back([&] {
+        for (std::int64_t part = next++; part < first + c.parts; part = next++) {
+          for (int chunk = 0; chunk < c.chunks; ++chunk) ASSERT_TRUE(relay.Write(part, Chunk(part, chunk)));
+          relay.Finish(part);
+        }
+      });
+    }
+  }
+  EXPECT_EQ(out, Expected(first, c.parts, c.chunks));
+}
+
+INSTANTIATE_TEST_SUITE_P(Relays, OrderedPartsTest,
+                         testing::Values(Case{"OneWorker", 1, 20, 5, 64}, Case{"GatheredWhole", 8, 200, 5, 1 << 20},
+                                         Case{"WaitingOnTheBound", 8, 200, 50, 40},
+                                         Case{"NothingGathered", 4, 100, 10, 0}),
+                         [](const testing::TestParamInfo<Case> &relay) { return std::string(relay.param.name); });
+
+TEST(OrderedPartsAbandon, WakesWaitingWorkersAndPutsOutNothingMore) {
+  std::string out;
+  OrderedParts relay(1, 4, [&](std::string_view text) { out.append(text); });
+  std::jthread later([&] { EXPECT_FALSE(relay.Write(2, "part two, longer than the bound")); });
+  ASSERT_TRUE(relay.Write(1, "one;"));
+  relay.Abandon();
+  later.join();
+  EXPECT_FALSE(relay.Write(1, "more"));
+  relay.Finish(1);
+  EXPECT_TRUE(relay.Abandoned());
+  EXPECT_EQ(out, "one;");
+}
+
+}  // namespace
+}  // namespace yenc_cli
