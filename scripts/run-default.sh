@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The main job on a built-in default: builds yenc and the plugin, makes a
 # sample file of 5 MiB of pseudo-random bytes (the same bytes every time) and
-# encodes it as a multipart set of 1 MiB parts into build/sample/out/.
+# encodes it as a multipart set of 1 MiB parts into build/sample/out/. Installs
+# what the Linux build needs first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh
+scripts/install-deps.sh linux
 cmake --preset linux
 cmake --build --preset linux --target yenc
 

@@ -4,11 +4,11 @@
 # emulated-host tests under valgrind, a bounded fuzzing run; then the Windows
 # i686 build run under Wine against Wine's own KERNEL32. The suites of the two
 # release builds check their packages, which are then left in build/linux/
-# and build/win32/. Installs what it needs first.
+# and build/win32/. Installs what both builds need first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh
+scripts/install-deps.sh all
 
 echo "== Linux x86-64"
 cmake --preset linux

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "contract/yenc_encoder.h"
-#include "reliability/yenc_text_model.h"
+#include "support/yenc_oracle.h"
 
 namespace yenc::fuzz {
 

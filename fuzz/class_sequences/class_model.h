@@ -2,7 +2,7 @@
 // method answers, what LastError and PartsDone then say, whether the object
 // holds its source open, and every chunk of text that reaches a stream or a
 // file. Written from the class's rules alone; the yEnc text comes from the
-// test oracle of reliability/yenc_text_model.h.
+// test oracle of support/yenc_oracle.h.
 #pragma once
 
 #include <cstdint>

@@ -15,12 +15,15 @@ void StartAfresh(EncoderData &data) {
   ResetJobFields(data, 0);
 }
 
+// A name that another program took since the method's existence check is
+// told as that check tells it.
 bool OpenDestination(EncoderData &data, void *destination) {
   data.DestinationFailed = 0;
   if (destination == nullptr) return true;
-  data.DestinationFile = OpenFolderItemFile(destination, true);
+  const OpenedFile opened = OpenFolderItemFile(destination, true);
+  data.DestinationFile = opened.handle;
   if (data.DestinationFile != nullptr) return true;
-  data.LastError = kResultDestinationNotWritten;
+  data.LastError = opened.nameTaken ? kResultDestinationExists : kResultDestinationNotWritten;
   return false;
 }
 
@@ -43,7 +46,7 @@ bool OpenSource(EncoderData &data, void *source) {
     data.LastError = kResultRefused;
     return false;
   }
-  data.SourceFile = OpenFolderItemFile(source, false);
+  data.SourceFile = OpenFolderItemFile(source, false).handle;
   if (data.SourceFile == nullptr) {
     data.LastError = kResultOpenFailed;
     return false;

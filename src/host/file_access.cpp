@@ -21,18 +21,27 @@ struct OpenArguments {
 constexpr OpenArguments kReading{k32::kGenericRead, k32::kFileShareRead, k32::kOpenExisting};
 constexpr OpenArguments kWriting{k32::kGenericWrite, 0, k32::kCreateNew};
 
-k32::HANDLE OpenPath(HostString path, const OpenArguments &how) {
+// What the open call gave. The system's last error is read at once, before
+// a host call can change it.
+OpenedFile Outcome(k32::HANDLE file) {
+  if (file != k32::InvalidHandle()) return {file, false};
+  const k32::DWORD error = k32::kernel32.GetLastError();
+  return {nullptr, error == k32::kErrorFileExists || error == k32::kErrorAlreadyExists};
+}
+
+OpenedFile OpenPath(HostString path, const OpenArguments &how) {
   const k32::CreateFileWRoutine wide = WideOpen();
   if (wide == nullptr) {
-    return k32::kernel32.CreateFileA(StringBytes(path), how.access, how.share, nullptr, how.disposition,
-                                     k32::kFileAttributeNormal, nullptr);
+    return Outcome(k32::kernel32.CreateFileA(StringBytes(path), how.access, how.share, nullptr, how.disposition,
+                                             k32::kFileAttributeNormal, nullptr));
   }
   const HostString widePath = ConvertString(path, kEncodingUtf16);
-  if (widePath == nullptr) return k32::InvalidHandle();
-  const k32::HANDLE file = wide(reinterpret_cast<const k32::WideChar *>(StringBytes(widePath)), how.access,
-                                how.share, nullptr, how.disposition, k32::kFileAttributeNormal, nullptr);
+  if (widePath == nullptr) return {nullptr, false};
+  const OpenedFile opened = Outcome(wide(reinterpret_cast<const k32::WideChar *>(StringBytes(widePath)),
+                                         how.access, how.share, nullptr, how.disposition,
+                                         k32::kFileAttributeNormal, nullptr));
   UnlockString(widePath);
-  return file;
+  return opened;
 }
 
 }  // namespace
@@ -53,14 +62,12 @@ void DecideWideOpen() {
 
 k32::CreateFileWRoutine WideOpen() { return wideOpen.load(); }
 
-k32::HANDLE OpenFolderItemFile(void *item, bool forWriting) {
+OpenedFile OpenFolderItemFile(void *item, bool forWriting) {
   const HostString path = PathFromFolderItem(item);
-  k32::HANDLE file = k32::InvalidHandle();
-  if (path != nullptr) {
-    file = OpenPath(path, forWriting ? kWriting : kReading);
-    UnlockString(path);
-  }
-  return file == k32::InvalidHandle() ? nullptr : file;
+  if (path == nullptr) return {nullptr, false};
+  const OpenedFile opened = OpenPath(path, forWriting ? kWriting : kReading);
+  UnlockString(path);
+  return opened;
 }
 
 std::optional<std::int64_t> ReadFileSize(k32::HANDLE file) {

@@ -16,11 +16,18 @@ void DecideWideOpen();
 // The CreateFileW that opens use, or none when they use CreateFileA.
 k32::CreateFileWRoutine WideOpen();
 
+// An open's outcome: the handle, or none and whether the system refused
+// the name because a file of that name exists.
+struct OpenedFile {
+  k32::HANDLE handle;  // none when the open failed
+  bool nameTaken;
+};
+
 // Opens the item's file: for reading with read sharing, or created new for
-// writing with no sharing. Returns none when the file could not be opened
+// writing with no sharing. Gives no handle when the file could not be opened
 // (also when the host gives no path, or no UTF-16 form of it); what that
 // means for the job is the caller's to say.
-k32::HANDLE OpenFolderItemFile(void *item, bool forWriting);
+OpenedFile OpenFolderItemFile(void *item, bool forWriting);
 
 // The size of an open file, from the two halves GetFileSize gives; none when
 // the size could not be read.

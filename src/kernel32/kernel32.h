@@ -47,6 +47,10 @@ inline constexpr DWORD kOpenAlways = 4u;
 inline constexpr DWORD kFileAttributeNormal = 0x80u;
 inline constexpr DWORD kInvalidFileSize = 0xFFFFFFFFu;
 inline constexpr DWORD kNoError = 0u;
+// The last errors of a create that found the name taken: CREATE_NEW gives the
+// first; the second is also the answer of other calls for an existing object.
+inline constexpr DWORD kErrorFileExists = 80u;
+inline constexpr DWORD kErrorAlreadyExists = 183u;
 
 // All bits set: what a failed CreateFileW or CreateFileA returns.
 inline HANDLE InvalidHandle() { return reinterpret_cast<HANDLE>(~std::uintptr_t{0}); }

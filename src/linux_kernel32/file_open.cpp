@@ -1,4 +1,5 @@
-// CreateFileW and CreateFileA: the open of a path with Windows' access, share and creation rules.
+// CreateFileW and CreateFileA: the open of a path with Windows' access, share and
+// creation rules; a failed open leaves its reason in the last error.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <optional>
 
 #include "linux_kernel32/handle_registry.h"
+#include "linux_kernel32/last_error.h"
 #include "linux_kernel32/linux_kernel32.h"
 #include "linux_kernel32/utf16_name.h"
 
@@ -82,25 +84,35 @@ std::shared_ptr<OpenFile> NewOpenFile(int descriptor, const struct stat &status,
   }
 }
 
-// Admits the freshly opened `descriptor` as a handle, or returns null leaving it to the caller to close.
+// The invalid-handle value, with `error` left as the reason.
+HANDLE Refused(DWORD error) {
+  SetLastError(error);
+  return InvalidHandle();
+}
+
+// Admits the freshly opened `descriptor` as a handle, or refuses it, leaving
+// the descriptor to the caller to close.
 HANDLE Admit(int descriptor, Sharing sharing, bool truncates) {
   struct stat status;
-  if (::fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) return nullptr;
+  if (::fstat(descriptor, &status) != 0) return Refused(WindowsErrorOf(errno));
+  // Windows opens no folder with CreateFile's plain flags.
+  if (S_ISDIR(status.st_mode)) return Refused(kErrorAccessDenied);
   const std::shared_ptr<OpenFile> file = NewOpenFile(descriptor, status, sharing);
-  if (!file) return nullptr;
+  if (!file) return Refused(kErrorNotEnoughMemory);
   HANDLE handle = nullptr;
   {
     const RegistryLock lock;
-    if (!SharingAllows(lock, file->identity, sharing)) return nullptr;
+    if (!SharingAllows(lock, file->identity, sharing)) return Refused(kErrorSharingViolation);
     handle = Register(lock, file);
   }
-  if (handle == nullptr) return nullptr;
+  if (handle == nullptr) return Refused(kErrorNotEnoughMemory);
   // Emptied only once the share check has passed, and outside the lock: a
   // handle that opened the file meanwhile shares it, and could as well have
   // come just before this open.
   if (truncates && ::ftruncate(descriptor, 0) != 0) {
+    const DWORD error = WindowsErrorOf(errno);
     Unregister(handle);
-    return nullptr;
+    return Refused(error);
   }
   return handle;
 }
@@ -109,17 +121,15 @@ HANDLE Admit(int descriptor, Sharing sharing, bool truncates) {
 // mount), so it runs before the registry is locked.
 HANDLE OpenPath(const char *path, DWORD access, DWORD share, DWORD disposition, DWORD flags) {
   const std::optional<OpenPlan> plan = PlanOpen(access, share, disposition, flags);
-  if (!plan) return InvalidHandle();
+  if (!plan) return Refused(kErrorInvalidParameter);
   int descriptor;
   do {
     descriptor = ::open(path, plan->flags, 0666);
   } while (descriptor < 0 && errno == EINTR);
-  if (descriptor < 0) return InvalidHandle();
+  // A name taken under CREATE_NEW (EEXIST) gives ERROR_FILE_EXISTS, as on Windows.
+  if (descriptor < 0) return Refused(WindowsErrorOf(errno));
   const HANDLE handle = Admit(descriptor, {access, share}, plan->truncates);
-  if (handle == nullptr) {
-    ::close(descriptor);
-    return InvalidHandle();
-  }
+  if (handle == InvalidHandle()) ::close(descriptor);
   return handle;
 }
 
@@ -127,15 +137,15 @@ HANDLE OpenPath(const char *path, DWORD access, DWORD share, DWORD disposition, 
 
 HANDLE CreateFileW(const WideChar *name, DWORD access, DWORD share, SecurityAttributes *, DWORD disposition,
                    DWORD flags, HANDLE) {
-  if (name == nullptr) return InvalidHandle();
+  if (name == nullptr) return Refused(kErrorInvalidName);
   char path[PATH_MAX];
-  if (!Utf8NameFromUtf16(name, path)) return InvalidHandle();
+  if (!Utf8NameFromUtf16(name, path)) return Refused(kErrorInvalidName);
   return OpenPath(path, access, share, disposition, flags);
 }
 
 HANDLE CreateFileA(const char *name, DWORD access, DWORD share, SecurityAttributes *, DWORD disposition,
                    DWORD flags, HANDLE) {
-  if (name == nullptr) return InvalidHandle();
+  if (name == nullptr) return Refused(kErrorInvalidName);
   return OpenPath(name, access, share, disposition, flags);
 }
 

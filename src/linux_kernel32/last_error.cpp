@@ -18,6 +18,10 @@ DWORD GetLastError() { return lastError; }
 
 DWORD WindowsErrorOf(int errnoValue) {
   switch (errnoValue) {
+    case EEXIST: return kErrorFileExists;
+    case ENOENT: return kErrorFileNotFound;
+    case ENOTDIR: return kErrorPathNotFound;
+    case EACCES: return kErrorAccessDenied;
     case EBADF: return kErrorInvalidHandle;
     case ENOMEM: return kErrorNotEnoughMemory;
     case EIO: return kErrorIoDevice;

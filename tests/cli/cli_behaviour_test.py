@@ -40,6 +40,9 @@ MiB = 1024 * 1024
 # Linux names are bytes: Latin-1, bytes that no UTF-8 holds, a sequence cut short, a stray continuation byte.
 NOT_UTF8_NAMES = [b"caf\xe9.bin", b"\xff\xfe.bin", b"cut\xe2\x82.bin", b"\xc3\xa9\x80.bin"]
 
+NON_ASCII_WARNING = (b"the name holds bytes outside ASCII, which readers decode differently "
+                     b"(NZBGet as Latin-1, SABnzbd as UTF-8 first)")
+
 # Every wrong command line: exit 2, a one-line message with the hint, and no output.
 USAGE_ERRORS = [
     (["--part-size", "0"], "--part-size: '0'"),
@@ -70,10 +73,23 @@ USAGE_ERRORS = [
     (["-j", "many"], "-j: 'many'"),
     (["-o", ""], "-o: "),
     (["-c"], "-o and -c exclude each other"),
-    (["--frobnicate"], "unknown or ambiguous option --frobnicate"),
-    (["-x"], "unknown option -x"),
-    (["--part-size"], "option --part-size needs a value"),
-    (["-o"], "option -o needs a value"),
+    (["--frobnicate"], "unknown option '--frobnicate'"),
+    (["--frobnicate=3"], "unknown option '--frobnicate'"),
+    (["-qx"], "unknown option '-x'"),
+    (["--p"], "option '--p' is ambiguous"),
+    (["--part-size"], "option '--part-size' needs a value"),
+    (["-o"], "option '-o' needs a value"),
+    (["--jobs"], "option '--jobs' needs a value"),
+    # An option is named as it was written, never by the short form it stands for.
+    (["--stdout=x"], "option '--stdout' doesn't allow an argument"),
+    (["--std=x"], "option '--std' doesn't allow an argument"),
+    (["--quiet=1"], "option '--quiet' doesn't allow an argument"),
+    (["--jobs", "many"], "--jobs: 'many' is not a number of jobs of 1 or more"),
+    (["--jobs=0"], "--jobs: '0'"),
+    (["-qj0"], "-j: '0'"),
+    (["--files-from", "missing.list"], "--files-from: the list 'missing.list' cannot be read: No such file or directory"),
+    (["--files0-from", "-", "-"], "standard input holds the list of --files0-from, so it cannot also be a source"),
+    (["-r", "--name", "x.bin"], "--name names one file, and -r encodes the many under a folder"),
 ]
 
 
@@ -138,7 +154,7 @@ class CliTest(unittest.TestCase):
     def test_wrong_command_lines_are_usage_errors(self):
         for args, message in USAGE_ERRORS:
             with self.subTest(args=args):
-                result = self.yenc("-o", "out", "a.bin", *args)
+                result = self.yenc("-o", "out", "a.bin", *args, stdin=subprocess.DEVNULL)
                 stderr = result.stderr.decode(errors="replace")
                 self.assertEqual(result.returncode, 2, stderr)
                 self.assertEqual(len(stderr.splitlines()), 2, stderr)
@@ -224,11 +240,23 @@ class CliTest(unittest.TestCase):
                 self.assertEqual(self.listing(), [link])
                 self.assertTrue(os.path.islink(os.path.join(self.out, link)))
 
-    def test_output_folders_that_cannot_be_written(self):
-        for folder in ("nowhere", "a.bin/sub"):
+    def test_output_folders_that_cannot_be_made(self):
+        for folder, reason in (("a.bin", "not a folder"), ("a.bin/sub", "Not a directory"),
+                               ("a.bin/sub/deeper", "Not a directory")):
             with self.subTest(folder=folder):
-                self.assert_failed(self.yenc("-q", "-o", folder, "b.bin"), folder)
+                self.assert_failed(self.yenc("-q", "-o", folder, "b.bin"), f"yenc: output folder {folder}: {reason}")
         self.assertEqual(sorted(os.listdir(self.root)), ["a.bin", "b.bin", "out"])
+
+    def test_output_folders_are_made_as_mkdir_p_makes_them(self):
+        for umask, mode in ((0o022, 0o755), (0o077, 0o700)):
+            with self.subTest(umask=oct(umask)):
+                folder = os.path.join(self.root, f"new-{umask:o}")
+                result = self.yenc("-q", "-o", os.path.join(folder, "deep", "er") + "/", "a.bin",
+                                   preexec_fn=lambda: os.umask(umask))
+                self.assertEqual((result.returncode, result.stderr), (0, b""))
+                check_output_set(os.path.join(folder, "deep", "er"), self.a, 128, None)
+                for made in (folder, os.path.join(folder, "deep"), os.path.join(folder, "deep", "er")):
+                    self.assertEqual(os.stat(made).st_mode & 0o777, mode, made)
 
     @unittest.skipIf(AS_ROOT, "permissions do not stop root")
     def test_permissions(self):
@@ -258,7 +286,9 @@ class CliTest(unittest.TestCase):
                 self.assertEqual(self.listing(), [])
 
     def test_names_with_spaces_and_other_scripts(self):
-        names = ["a file.bin", "Grüße – ü.bin", "名前.dat", "-dash.bin", *map(os.fsdecode, NOT_UTF8_NAMES)]
+        ascii_names = ["a file.bin", "-dash.bin"]
+        other_names = ["Grüße – ü.bin", "名前.dat", *map(os.fsdecode, NOT_UTF8_NAMES)]
+        names = ascii_names + other_names
         for name in names:
             write(os.path.join(self.root, name), os.urandom(5000))
         for options, part_size in (([], None), (["--part-size", "2K"], 2048)):
@@ -266,7 +296,11 @@ class CliTest(unittest.TestCase):
                 for old in self.listing():
                     os.remove(os.path.join(self.out, old))
                 result = self.yenc("-q", *options, "-o", "out", "--", *names)
-                self.assertEqual((result.returncode, result.stderr), (0, b""))
+                self.assertEqual(result.returncode, 0, result.stderr)
+                # Every name outside ASCII is encoded byte for byte, and warned of.
+                self.assertEqual(sorted(result.stderr.splitlines()),
+                                 sorted(b"yenc: " + os.fsencode(name) + b": warning: " + NON_ASCII_WARNING
+                                        for name in other_names))
                 for name in names:
                     check_output_set(self.out, os.path.join(self.root, name), 128, part_size)
 
@@ -593,16 +627,22 @@ class CliTest(unittest.TestCase):
                 self.assertEqual(os.listdir(temporary), [])
                 self.assertEqual(self.listing(), [])
 
-    def test_a_reader_that_goes_away_interrupts(self):
+    def test_a_reader_that_goes_away_ends_the_run_silently(self):
+        # As with gzip: status 141 and no message, even with progress shown; the spooled copy is still removed.
         write(os.path.join(self.root, "big.bin"), os.urandom(8 * MiB))
-        process = subprocess.Popen([PROGRAM, "-q", "-c", "big.bin"], cwd=self.root, stdout=subprocess.PIPE,
-                                   stderr=subprocess.PIPE, preexec_fn=default_signals)
-        self.assertTrue(process.stdout.read(1000).startswith(b"=ybegin "))
-        process.stdout.close()
-        with process.stderr:
-            stderr = process.stderr.read()
-        self.assertEqual(process.wait(timeout=30), 128 + signal.SIGPIPE, stderr)
-        self.assertIn(b"interrupted by SIGPIPE", stderr)
+        temporary = os.path.join(self.root, "tmp")
+        os.mkdir(temporary)
+        for options in (["big.bin"], ["--progress", "--name", "in.bin", "-"]):
+            with self.subTest(options=options), open(os.path.join(self.root, "big.bin"), "rb") as source:
+                process = subprocess.Popen([PROGRAM, "-c", *options], cwd=self.root, stdin=source,
+                                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, preexec_fn=default_signals,
+                                           env={**os.environ, "TMPDIR": temporary})
+                self.assertTrue(process.stdout.read(1000).startswith(b"=ybegin "))
+                process.stdout.close()
+                with process.stderr:
+                    stderr = process.stderr.read()
+                self.assertEqual((process.wait(timeout=30), stderr), (128 + signal.SIGPIPE, b""))
+                self.assertEqual(os.listdir(temporary), [])
 
     def wait_for(self, path, ready=None):
         deadline = time.monotonic() + 30

@@ -79,7 +79,8 @@ class DecoderOracleTest(unittest.TestCase):
     def encode(self, options, names, out, *extra):
         os.makedirs(out, exist_ok=True)
         paths = [self.sources[name] for name in names]
-        result = run_yenc(PROGRAM, ["-q", *options, *extra, "-o", out, *paths])
+        # The empty file and the long lines are meant: they warn, which is not this test's matter.
+        result = run_yenc(PROGRAM, ["-q", "--no-warnings", *options, *extra, "-o", out, *paths])
         self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
         self.assertEqual(result.stderr, b"")
         return paths

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -18,7 +17,7 @@
 #include "support/hosted_files.h"
 #include "support/kernel_fakes.h"
 #include "support/recording_sink.h"
-#include "support/yenc_model.h"
+#include "support/yenc_oracle.h"
 
 namespace yenc::test {
 namespace {
@@ -26,35 +25,6 @@ namespace {
 using emulated_host::PathAnswer;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
-
-// Bit by bit, the CRC-32 of IEEE 802.3.
-std::string CrcText(std::string_view bytes) {
-  std::uint32_t crc = 0xFFFFFFFFu;
-  for (const char c : bytes) {
-    crc ^= static_cast<unsigned char>(c);
-    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  char text[9];
-  std::snprintf(text, sizeof text, "%08x", ~crc);
-  return text;
-}
-
-std::string WholeBlock(std::string_view name, std::string_view bytes) {
-  const std::string size = std::to_string(bytes.size());
-  return "=ybegin line=128 size=" + size + " name=" + std::string(name) + "\r\n" + ModelDataLines(bytes, 128) +
-         "=yend size=" + size + " crc32=" + CrcText(bytes) + " \r\n";
-}
-
-// Part `number` of a source, whose bytes from `offset` on are `bytes`.
-std::string PartBlock(int number, std::string_view name, std::string_view source, std::size_t offset,
-                      std::size_t length) {
-  const std::string_view bytes = source.substr(offset, length);
-  const std::string part = std::to_string(number);
-  return "=ybegin part=" + part + " line=128 size=" + std::to_string(source.size()) + " name=" + std::string(name) +
-         "\r\n=ypart begin=" + std::to_string(offset + 1) + " end=" + std::to_string(offset + bytes.size()) +
-         "\r\n" + ModelDataLines(bytes, 128) + "=yend size=" + std::to_string(bytes.size()) + " part=" + part +
-         " pcrc32=" + CrcText(bytes) + " \r\n";
-}
 
 std::string Letters(std::size_t n) {
   std::string bytes(n, '\0');
@@ -154,7 +124,7 @@ TEST_F(JobTest, ThreePartsThenRefusalWithoutDestination) {
     const std::string name = "part" + std::to_string(part) + ".txt";
     ASSERT_TRUE(PartToFile(name));
     EXPECT_EQ(data.LastError, kResultOk);
-    EXPECT_EQ(FileText(name), PartBlock(part, "in.bin", source, static_cast<std::size_t>(part - 1) * 10, 10));
+    EXPECT_EQ(FileText(name), PartBlock("in.bin", source, 10, static_cast<std::size_t>(part)));
     EXPECT_EQ(data.DestinationFile, nullptr);
     EXPECT_NE(data.SourceFile, nullptr);
     EXPECT_EQ(PartsDone(data), part == 3);
@@ -185,12 +155,14 @@ TEST_F(JobTest, SinglePartIsAWholeFileBlockThatClosesTheSource) {
 }
 
 // Each destination that cannot be created leaves the job as it was: the next
-// call encodes the same part.
+// call encodes the same part. A name that is taken when the job creates the
+// file gives -1007, as the method's own check would have.
 struct UnwritableCase {
   const char *label;
   const char *name;
   PathAnswer answer;
   bool exists;
+  std::int32_t result;
 };
 
 class UnwritableDestination : public JobTest, public ::testing::WithParamInterface<UnwritableCase> {
@@ -207,7 +179,7 @@ TEST_P(UnwritableDestination, LeavesThePartPending) {
   ASSERT_TRUE(SetUpMultiPart(data, Source("in.bin", source), 10));
   ASSERT_TRUE(PartToFile("part1.txt"));
   EXPECT_FALSE(RunPartJob(data, Destination(), FileSink(data)));
-  EXPECT_EQ(data.LastError, kResultDestinationNotWritten);
+  EXPECT_EQ(data.LastError, GetParam().result);
   EXPECT_EQ(data.PartsEncoded, 1);
   EXPECT_FALSE(PartsDone(data));
   EXPECT_NE(data.SourceFile, nullptr);
@@ -217,21 +189,24 @@ TEST_P(UnwritableDestination, LeavesThePartPending) {
   }
 
   ASSERT_TRUE(PartToFile("part2.txt"));
-  EXPECT_EQ(FileText("part2.txt"), PartBlock(2, "in.bin", source, 10, 10));
+  EXPECT_EQ(FileText("part2.txt"), PartBlock("in.bin", source, 10, 2));
 }
 
 TEST_P(UnwritableDestination, EndsAWholeJobWithBothFilesClosed) {
   EXPECT_FALSE(RunWholeJob(data, Destination(), Source("in.bin", "abc"), FileSink(data)));
-  EXPECT_EQ(data.LastError, kResultDestinationNotWritten);
+  EXPECT_EQ(data.LastError, GetParam().result);
   ExpectNoJobFiles();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Destinations, UnwritableDestination,
-    ::testing::Values(UnwritableCase{"missing_folder", "no-folder/part.txt", PathAnswer::kPath, false},
-                      UnwritableCase{"exists_already", "there.txt", PathAnswer::kPath, true},
-                      UnwritableCase{"no_path", "part.txt", PathAnswer::kNoPath, false},
-                      UnwritableCase{"no_utf16_path", "part.txt", PathAnswer::kNoUtf16, false}),
+    ::testing::Values(UnwritableCase{"missing_folder", "no-folder/part.txt", PathAnswer::kPath, false,
+                                     kResultDestinationNotWritten},
+                      UnwritableCase{"exists_already", "there.txt", PathAnswer::kPath, true,
+                                     kResultDestinationExists},
+                      UnwritableCase{"no_path", "part.txt", PathAnswer::kNoPath, false, kResultDestinationNotWritten},
+                      UnwritableCase{"no_utf16_path", "part.txt", PathAnswer::kNoUtf16, false,
+                                     kResultDestinationNotWritten}),
     [](const auto &param) { return std::string(param.param.label); });
 
 // Refused or failed starts of a job, after an earlier job whose name is held
@@ -369,7 +344,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    EXPECT_EQ(d.PartCount, 2);
                                    RecordingSink to;
                                    EXPECT_TRUE(RunPartJob(d, nullptr, to.sink()));
-                                   EXPECT_EQ(to.text(), PartBlock(1, "second.bin", Letters(30), 0, 20));
+                                   EXPECT_EQ(to.text(), PartBlock("second.bin", Letters(30), 20, 1));
                                    return done;
                                  }}),
     [](const auto &param) { return std::string(param.param.label); });
@@ -479,7 +454,7 @@ TEST_F(JobTest, FailedReadInAPartStillCountsIt) {
   // The next part still starts at its own offset.
   ASSERT_TRUE(PartToFile("part2.txt"));
   EXPECT_EQ(data.LastError, kResultOk);
-  EXPECT_EQ(FileText("part2.txt"), PartBlock(2, "in.bin", source, 20'000, 20'000));
+  EXPECT_EQ(FileText("part2.txt"), PartBlock("in.bin", source, 20'000, 2));
 }
 
 TEST_F(JobTest, FailedLastReadOfAWholeJobStillSucceeds) {

@@ -7,7 +7,7 @@
 
 #include "encoder/encoding_passes.h"
 #include "pass_fixture.h"
-#include "support/yenc_model.h"
+#include "support/yenc_oracle.h"
 
 namespace yenc::test {
 namespace {

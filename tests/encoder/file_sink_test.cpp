@@ -31,7 +31,7 @@ TEST_P(FileSinkWrites, KeepCountWrittenAndFailure) {
   FakeKernel();
   Kernel().failWriteAt = c.failWriteAt;
   Kernel().shortWriteAt = c.shortWriteAt;
-  data.DestinationFile = OpenFolderItemFile(Item("out.txt"), true);
+  data.DestinationFile = OpenFolderItemFile(Item("out.txt"), true).handle;
   ASSERT_NE(data.DestinationFile, nullptr);
   const Sink sink = FileSink(data);
   EXPECT_EQ(sink.context, &data);

@@ -37,7 +37,7 @@ class FileAccessTest : public HostedFilesTest {
     Kernel() = KernelPlan{};
   }
 
-  static k32::HANDLE Open(void *item, bool forWriting) { return OpenFolderItemFile(item, forWriting); }
+  static k32::HANDLE Open(void *item, bool forWriting) { return OpenFolderItemFile(item, forWriting).handle; }
 
   // Another open of the same file, straight through the system.
   static k32::HANDLE OpenElsewhere(const std::string &path, k32::DWORD access, k32::DWORD share) {
@@ -98,6 +98,7 @@ struct FailedOpenCase {
   PathAnswer answer;
   std::optional<std::string> existing;  // the bytes of a file already there
   std::size_t openCalls;
+  bool nameTaken;  // the system refused the name because the file exists
 };
 
 class FailedOpens : public FileAccessTest, public ::testing::WithParamInterface<FailedOpenCase> {};
@@ -110,7 +111,9 @@ TEST_P(FailedOpens, GiveNone) {
   Decide(c.wide);
   if (c.existing) dir.Write(c.name, *c.existing);
   void *item = Item(c.name, c.answer);
-  EXPECT_EQ(Open(item, c.forWriting), nullptr);
+  const OpenedFile opened = OpenFolderItemFile(item, c.forWriting);
+  EXPECT_EQ(opened.handle, nullptr);
+  EXPECT_EQ(opened.nameTaken, c.nameTaken);
   EXPECT_EQ(Kernel().opens.size(), c.openCalls);
   if (c.existing) {
     EXPECT_EQ(ReadWholeFile(dir / c.name), *c.existing);
@@ -122,21 +125,25 @@ TEST_P(FailedOpens, GiveNone) {
 INSTANTIATE_TEST_SUITE_P(
     Failures, FailedOpens,
     ::testing::Values(
-        FailedOpenCase{"missing_source", true, false, "missing.bin", PathAnswer::kPath, std::nullopt, 1},
-        FailedOpenCase{"missing_source_narrow", false, false, "missing.bin", PathAnswer::kPath, std::nullopt, 1},
+        FailedOpenCase{"missing_source", true, false, "missing.bin", PathAnswer::kPath, std::nullopt, 1, false},
+        FailedOpenCase{"missing_source_narrow", false, false, "missing.bin", PathAnswer::kPath, std::nullopt, 1,
+                       false},
         FailedOpenCase{"destination_in_missing_folder", true, true, "no-folder/new.bin", PathAnswer::kPath,
-                       std::nullopt, 1},
+                       std::nullopt, 1, false},
         FailedOpenCase{"destination_that_exists", true, true, "there.bin", PathAnswer::kPath,
-                       std::string("old content, longer than any new"), 1},
+                       std::string("old content, longer than any new"), 1, true},
         FailedOpenCase{"destination_that_exists_narrow", false, true, "there.bin", PathAnswer::kPath,
-                       std::string("old content"), 1},
-        FailedOpenCase{"source_without_path", true, false, "a.bin", PathAnswer::kNoPath, std::string("abc"), 0},
-        FailedOpenCase{"source_without_path_narrow", false, false, "a.bin", PathAnswer::kNoPath, std::string("abc"), 0},
-        FailedOpenCase{"destination_without_path", true, true, "new.bin", PathAnswer::kNoPath, std::nullopt, 0},
+                       std::string("old content"), 1, true},
+        FailedOpenCase{"source_without_path", true, false, "a.bin", PathAnswer::kNoPath, std::string("abc"), 0,
+                       false},
+        FailedOpenCase{"source_without_path_narrow", false, false, "a.bin", PathAnswer::kNoPath, std::string("abc"),
+                       0, false},
+        FailedOpenCase{"destination_without_path", true, true, "new.bin", PathAnswer::kNoPath, std::nullopt, 0,
+                       false},
         FailedOpenCase{"source_without_utf16_path", true, false, "a.bin", PathAnswer::kNoUtf16, std::string("abc"),
-                       0},
+                       0, false},
         FailedOpenCase{"destination_without_utf16_path", true, true, "new.bin", PathAnswer::kNoUtf16, std::nullopt,
-                       0}),
+                       0, false}),
     [](const auto &param) { return std::string(param.param.label); });
 
 // CreateFileA needs no UTF-16 form of the path.

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "layer_fixture.h"
+#include "linux_kernel32/last_error.h"
 
 namespace k32::linux_layer::testing {
 namespace {
@@ -14,17 +15,23 @@ struct DispositionCase {
   bool fileExists;
   bool opens;
   const char *contentAfter;  // null: no file afterwards
+  DWORD error;               // the last error after a failed open
 };
 
 class DispositionTest : public LayerTest, public ::testing::WithParamInterface<DispositionCase> {};
 
+// A failed open leaves Windows' reason, whatever an earlier call left.
 TEST_P(DispositionTest, OpensCreatesAndTruncatesAsWindowsDoes) {
   const DispositionCase &c = GetParam();
   if (c.fileExists) WriteContent(PathOf("file.bin"), kOldContent);
   {
+    GetFileSize(InvalidHandle(), nullptr);
     const ScopedHandle file(Open("file.bin", kReadWrite, 0, c.disposition));
     EXPECT_EQ(file.valid(), c.opens);
     EXPECT_NE(file.get(), nullptr);
+    if (!c.opens) {
+      EXPECT_EQ(GetLastError(), c.error);
+    }
   }
   if (c.contentAfter == nullptr) {
     EXPECT_FALSE(std::filesystem::exists(PathOf("file.bin")));
@@ -35,16 +42,19 @@ TEST_P(DispositionTest, OpensCreatesAndTruncatesAsWindowsDoes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Dispositions, DispositionTest,
-    ::testing::Values(DispositionCase{"CreateNewOnExisting", kCreateNew, true, false, kOldContent},
-                      DispositionCase{"CreateNewOnMissing", kCreateNew, false, true, ""},
-                      DispositionCase{"CreateAlwaysOnExisting", kCreateAlways, true, true, ""},
-                      DispositionCase{"CreateAlwaysOnMissing", kCreateAlways, false, true, ""},
-                      DispositionCase{"OpenExistingOnExisting", kOpenExisting, true, true, kOldContent},
-                      DispositionCase{"OpenExistingOnMissing", kOpenExisting, false, false, nullptr},
-                      DispositionCase{"OpenAlwaysOnExisting", kOpenAlways, true, true, kOldContent},
-                      DispositionCase{"OpenAlwaysOnMissing", kOpenAlways, false, true, ""},
-                      DispositionCase{"TruncateExistingOnExisting", kTruncateExisting, true, true, ""},
-                      DispositionCase{"TruncateExistingOnMissing", kTruncateExisting, false, false, nullptr}),
+    ::testing::Values(DispositionCase{"CreateNewOnExisting", kCreateNew, true, false, kOldContent,
+                                      kErrorFileExists},
+                      DispositionCase{"CreateNewOnMissing", kCreateNew, false, true, "", 0},
+                      DispositionCase{"CreateAlwaysOnExisting", kCreateAlways, true, true, "", 0},
+                      DispositionCase{"CreateAlwaysOnMissing", kCreateAlways, false, true, "", 0},
+                      DispositionCase{"OpenExistingOnExisting", kOpenExisting, true, true, kOldContent, 0},
+                      DispositionCase{"OpenExistingOnMissing", kOpenExisting, false, false, nullptr,
+                                      kErrorFileNotFound},
+                      DispositionCase{"OpenAlwaysOnExisting", kOpenAlways, true, true, kOldContent, 0},
+                      DispositionCase{"OpenAlwaysOnMissing", kOpenAlways, false, true, "", 0},
+                      DispositionCase{"TruncateExistingOnExisting", kTruncateExisting, true, true, "", 0},
+                      DispositionCase{"TruncateExistingOnMissing", kTruncateExisting, false, false, nullptr,
+                                      kErrorFileNotFound}),
     CaseLabel());
 
 TEST_F(LayerTest, OpenAlwaysWritesOverAnExistingFileFromItsFirstByte) {

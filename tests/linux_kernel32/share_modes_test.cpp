@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "layer_fixture.h"
+#include "linux_kernel32/last_error.h"
 
 namespace k32::linux_layer::testing {
 namespace {
@@ -33,6 +34,9 @@ TEST_P(ShareMatrixTest, SecondOpenNeedsBothShareModesToAllow) {
     ASSERT_TRUE(first.valid());
     const ScopedHandle second(Open("file.bin", c.secondAccess, c.secondShare, kOpenExisting));
     EXPECT_EQ(second.valid(), c.secondOpens);
+    if (!c.secondOpens) {
+      EXPECT_EQ(GetLastError(), kErrorSharingViolation);
+    }
   }
   const ScopedHandle afterClose(Open("file.bin", c.secondAccess, c.secondShare, kOpenExisting));
   EXPECT_TRUE(afterClose.valid()) << "a closed handle still holds its share mode";

@@ -9,8 +9,8 @@
 
 #include "emulated_host/handle_count.h"
 #include "encoder/encoder_data.h"
-#include "expected_blocks.h"
 #include "plugin_fixture.h"
+#include "support/yenc_oracle.h"
 
 namespace yenc::plugin_test {
 namespace {
@@ -73,7 +73,8 @@ TEST_P(MultiPartTest, ThreePartsThenNoMore) {
   EXPECT_FALSE(encoder.PartsDone());
   for (int number = 1; number <= 3; ++number) {
     SCOPED_TRACE("part " + std::to_string(number));
-    EXPECT_EQ(EncodePart(encoder, number), PartBlock("src.bin", kSource, kPartSize, static_cast<std::size_t>(number)));
+    EXPECT_EQ(EncodePart(encoder, number),
+              test::PartBlock("src.bin", kSource, kPartSize, static_cast<std::size_t>(number)));
     EXPECT_EQ(encoder.LastError(), kResultOk);
     EXPECT_EQ(encoder.PartsDone(), number == 3);
   }
@@ -89,7 +90,7 @@ TEST_P(MultiPartTest, JobOfOnePartIsAWholeFileBlock) {
   auto encoder = NewEncoder();
   ASSERT_TRUE(encoder.BeginMultiPart(source.Object(), kPartSize));
   EXPECT_FALSE(encoder.PartsDone());
-  EXPECT_EQ(EncodePart(encoder, 1), WholeBlock("seven.bin", seven));
+  EXPECT_EQ(EncodePart(encoder, 1), test::WholeBlock("seven.bin", seven));
   EXPECT_TRUE(encoder.PartsDone());
   encoder.EndMultiPart();
   EXPECT_TRUE(encoder.PartsDone());
@@ -117,7 +118,7 @@ TEST_F(PartJobTest, PartThatCannotBeWrittenStaysPending) {
   EXPECT_FALSE(std::filesystem::exists(folder() / "no-such-folder"));
 
   ASSERT_TRUE(encoder.EncodePartToFile(destination.Object()));
-  EXPECT_EQ(test::ReadWholeFile(written), PartBlock("src.bin", kSource, kPartSize, 1));
+  EXPECT_EQ(test::ReadWholeFile(written), test::PartBlock("src.bin", kSource, kPartSize, 1));
 
   // Ended early, two parts still pending: EndMultiPart does not change PartsDone.
   encoder.EndMultiPart();

@@ -22,6 +22,14 @@
 
 namespace yenc::plugin_test {
 
+// Every byte value, escapes included, in an order that is no simple run.
+// Byte i depends on i alone, so a longer source begins with a shorter one.
+inline std::string SourceBytes(std::size_t size) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + 7) % 256);
+  return bytes;
+}
+
 // The built plugin, which lies next to the test program.
 std::filesystem::path PluginFile();
 

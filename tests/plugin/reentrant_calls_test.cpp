@@ -13,8 +13,8 @@
 
 #include "emulated_host/handle_count.h"
 #include "encoder/encoder_data.h"
-#include "expected_blocks.h"
 #include "plugin_fixture.h"
+#include "support/yenc_oracle.h"
 
 namespace yenc::plugin_test {
 namespace {
@@ -123,7 +123,7 @@ TEST_P(NestedCallTest, IsRefusedOrOnlyReportsAndTheRunningCallFinishes) {
                                     : encoder.EncodeToStream(source.Object(), stream.Object());
   EXPECT_TRUE(result);
   EXPECT_EQ(encoder.LastError(), kResultOk);
-  EXPECT_EQ(text, nested.inPart ? PartBlock("a.bin", bytes_, kPartSize, 1) : WholeBlock("a.bin", bytes_));
+  EXPECT_EQ(text, nested.inPart ? test::PartBlock("a.bin", bytes_, kPartSize, 1) : test::WholeBlock("a.bin", bytes_));
   ASSERT_GE(answers.size(), 3u);
   for (const Answer &answer : answers) {
     if (nested.reports) {
@@ -150,7 +150,7 @@ TEST_P(NestedCallTest, IsRefusedOrOnlyReportsAndTheRunningCallFinishes) {
       auto next = host().NewStreamWriter();
       EXPECT_TRUE(encoder.EncodePartToStream(next.Object()));
       EXPECT_EQ(encoder.LastError(), kResultOk);
-      EXPECT_EQ(next->Data(), PartBlock("a.bin", bytes_, kPartSize, number));
+      EXPECT_EQ(next->Data(), test::PartBlock("a.bin", bytes_, kPartSize, number));
     }
     encoder.EndMultiPart();
   }
@@ -184,7 +184,7 @@ TEST_P(DestroyedInWriteTest, ObjectLivesUntilTheCallReturns) {
 
   EXPECT_TRUE(inPart ? encoder.EncodePartToStream(stream.Object())
                      : encoder.EncodeToStream(source.Object(), stream.Object()));
-  EXPECT_EQ(text, inPart ? PartBlock("a.bin", bytes_, kPartSize, 1) : WholeBlock("a.bin", bytes_));
+  EXPECT_EQ(text, inPart ? test::PartBlock("a.bin", bytes_, kPartSize, 1) : test::WholeBlock("a.bin", bytes_));
   const auto trace = host().Trace();
   ExpectStreamHeldAroundWrites(trace);
   EXPECT_TRUE(trace.back().starts_with("REALUnlockString(")) << "the name is released last, by the destructor";

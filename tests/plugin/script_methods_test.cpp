@@ -9,8 +9,8 @@
 #include <ostream>
 
 #include "encoder/encoder_data.h"
-#include "expected_blocks.h"
 #include "plugin_fixture.h"
+#include "support/yenc_oracle.h"
 
 namespace yenc::plugin_test {
 namespace {
@@ -222,7 +222,7 @@ TEST_P(StreamCallTest, HoldsTheStreamAroundItsWritesWhichCarryWhatAFileGets) {
   ASSERT_TRUE(encoder.EncodeToFile(source.Object(), destination.Object()));
   EXPECT_EQ(encoder.LastError(), kResultOk);
   const std::string fileText = test::ReadWholeFile(written);
-  EXPECT_EQ(fileText, WholeBlock("src.bin", bytes));
+  EXPECT_EQ(fileText, test::WholeBlock("src.bin", bytes));
 
   host().ClearTrace();
   ASSERT_TRUE(encoder.EncodeToStream(source.Object(), stream.Object()));
@@ -249,7 +249,7 @@ TEST_P(LineLengthTest, AnyIntegerIsKeptAndUsed) {
   ASSERT_TRUE(encoder.SetLineLength(lineLength));
   EXPECT_EQ(encoder.LineLength(), lineLength);
   ASSERT_TRUE(encoder.EncodeToStream(source.Object(), stream.Object()));
-  EXPECT_EQ(stream->Data(), WholeBlock("src.bin", SourceBytes(25), lineLength));
+  EXPECT_EQ(stream->Data(), test::WholeBlock("src.bin", SourceBytes(25), lineLength));
   EXPECT_EQ(encoder.LineLength(), lineLength);
 }
 

@@ -14,9 +14,9 @@
 #include <ostream>
 
 #include "encoder/encoder_data.h"
-#include "expected_blocks.h"
 #include "plugin_fixture.h"
 #include "support/fstat_fault.h"
+#include "support/yenc_oracle.h"
 
 namespace yenc::plugin_test {
 namespace {
@@ -77,7 +77,7 @@ TEST_P(ChangingSourceTest, BlocksCarryNoMoreThanTheirFieldsAndTellWhenTheyCarryL
     ASSERT_TRUE(encoder.EncodeToStream(source.Object(), stream.Object()));
     const std::string data = Carried(0, change.sizeBefore);
     EXPECT_EQ(encoder.LastError(), data.size() < change.sizeBefore ? kResultLastReadFailed : kResultOk);
-    EXPECT_EQ(text, WholeBlockCarrying("src.bin", change.sizeBefore, data));
+    EXPECT_EQ(text, test::ModelBlockText({128, static_cast<std::int64_t>(change.sizeBefore), "src.bin"}, data));
     return;
   }
   ASSERT_TRUE(encoder.BeginMultiPart(source.Object(), change.partSize));
@@ -91,7 +91,10 @@ TEST_P(ChangingSourceTest, BlocksCarryNoMoreThanTheirFieldsAndTellWhenTheyCarryL
     ASSERT_TRUE(encoder.EncodePartToStream(stream.Object()));
     const std::string data = Carried(begin, length);
     EXPECT_EQ(encoder.LastError(), data.size() < length ? kResultLastReadFailed : kResultOk);
-    EXPECT_EQ(text, PartBlockCarrying("src.bin", change.sizeBefore, number, begin, length, data));
+    EXPECT_EQ(text, test::ModelBlockText({128, static_cast<std::int64_t>(change.sizeBefore), "src.bin",
+                                         static_cast<std::int64_t>(number), static_cast<std::int64_t>(begin),
+                                         static_cast<std::int64_t>(length)},
+                                        data));
   }
   EXPECT_TRUE(encoder.PartsDone());
   encoder.EndMultiPart();

@@ -19,7 +19,9 @@ LINUX_TREE = [
     "share/doc/yenc/README.md",
     "share/doc/yenc/YEncEncoder.html",
     "share/doc/yenc/YEncEncoder.md",
-    "share/man/man1/yenc.1",
+    "share/doc/yenc/changelog.gz",
+    "share/doc/yenc/copyright",
+    "share/man/man1/yenc.1.gz",
 ]
 
 WINDOWS_TREE = [

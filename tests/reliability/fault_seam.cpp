@@ -19,10 +19,11 @@ struct Plan {
   std::size_t at = SIZE_MAX;
   Fault fault = Fault::kFail;
   k32::DWORD shortBytes = 0;
-  std::optional<k32::DWORD> sizeError;  // what GetLastError answers after a failed GetFileSize
+  std::optional<k32::DWORD> lastError;  // what GetLastError answers after a faulted open or size read
 };
 
 constexpr k32::DWORD kSizeReadFailure = 1117;  // ERROR_IO_DEVICE
+constexpr k32::DWORD kOpenFailure = 5;         // ERROR_ACCESS_DENIED
 
 Plan plan;
 
@@ -42,13 +43,18 @@ bool Strikes(Routine routine, Role role) {
 
 Role OpenRole(k32::DWORD access) { return (access & k32::kGenericWrite) != 0 ? Role::kDestination : Role::kSource; }
 
-// Meets the fault of an open: true when the open is to fail without being made.
+// Meets the fault of an open: true when the open is to fail without being
+// made, with its reason left for GetLastError.
 template <typename Char>
 bool OpenFails(Role role, const Char *name) {
+  plan.lastError.reset();
   if (!Strikes(Routine::kCreateFile, role)) return false;
-  if (plan.fault != Fault::kAppears) return true;
-  std::ofstream(std::filesystem::path(name), std::ios::binary) << kIntruderText;
-  return false;
+  if (plan.fault == Fault::kAppears) {
+    std::ofstream(std::filesystem::path(name), std::ios::binary) << kIntruderText;
+    return false;
+  }
+  plan.lastError = plan.fault == Fault::kNameTaken ? k32::kErrorAlreadyExists : kOpenFailure;
+  return true;
 }
 
 k32::HANDLE Opened(k32::HANDLE file, Role role) {
@@ -118,16 +124,16 @@ k32::BOOL K32_CALL FaultyCloseHandle(k32::HANDLE object) {
 // and leaves its reason for GetLastError; a size read that passes through
 // leaves the last error to the system.
 k32::DWORD K32_CALL FaultyGetFileSize(k32::HANDLE file, k32::DWORD *sizeHigh) {
-  plan.sizeError.reset();
+  plan.lastError.reset();
   if (Strikes(Routine::kGetFileSize, RoleOf(file))) {
-    plan.sizeError = kSizeReadFailure;
+    plan.lastError = kSizeReadFailure;
     return k32::kInvalidFileSize;
   }
   return plan.real.GetFileSize(file, sizeHigh);
 }
 
 k32::DWORD K32_CALL FaultyGetLastError() {
-  return plan.sizeError ? *plan.sizeError : plan.real.GetLastError();
+  return plan.lastError ? *plan.lastError : plan.real.GetLastError();
 }
 
 // CreateFileW is reached through the address GetProcAddress gives at start-up.

@@ -10,9 +10,10 @@
 // What the library makes of each fault:
 // - an open of the source fails, or its size cannot be read: false, -1002,
 //   and nothing is written; an open of a destination fails: false, -1602,
-//   and a part stays pending for the next destination. So also when another
-//   program made the destination's file just before the open: that file is
-//   left as it was;
+//   and a part stays pending for the next destination. When the open finds
+//   the name taken, by a file that another program made just before it or
+//   as the system reports it, the code is -1007, as for a destination that
+//   existed before the call, and that file is left as it was;
 // - a read fails or comes up short: true, LastError 1, for the block lacks
 //   data; it still ends with its full length, and a later part still gets
 //   its own bytes;
@@ -28,13 +29,14 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "emulated_host/handle_count.h"
 #include "reliability/fault_seam.h"
 #include "reliability/linked_plugin.h"
-#include "reliability/yenc_text_model.h"
 #include "support/temp_dir.h"
+#include "support/yenc_oracle.h"
 
 namespace yenc::test {
 namespace {
@@ -42,6 +44,7 @@ namespace {
 using emulated_host::YEncEncoderObject;
 
 constexpr std::int32_t kDestinationNotWritten = -1602;
+constexpr std::int32_t kDestinationExists = -1007;
 constexpr std::int32_t kOpenFailed = -1002;
 constexpr std::int32_t kRefused = -10100;
 
@@ -81,6 +84,9 @@ struct Seen {
   bool Is(Routine routine, Role role) const { return Is(routine) && struck->role == role; }
   bool SourceRefused() const { return Is(Routine::kCreateFile, Role::kSource) || Is(Routine::kGetFileSize); }
   bool DestinationNotOpened() const { return Is(Routine::kCreateFile, Role::kDestination); }
+  std::int32_t DestinationNotOpenedCode() const {
+    return fault == Fault::kAppears || fault == Fault::kNameTaken ? kDestinationExists : kDestinationNotWritten;
+  }
   bool DestinationLost() const { return Is(Routine::kWriteFile) || Is(Routine::kFlushFileBuffers); }
 };
 
@@ -224,7 +230,7 @@ class SweepRun {
     }
     if (seen.DestinationNotOpened()) {
       EXPECT_FALSE(ok);
-      EXPECT_EQ(encoder.LastError(), kDestinationNotWritten);
+      EXPECT_EQ(encoder.LastError(), seen.DestinationNotOpenedCode());
       to.ExpectNotOpened(seen.fault);
       return;
     }
@@ -265,7 +271,7 @@ class SweepRun {
       seen = Observe([&] { ok = PartCall(encoder, to); });
       if (seen.DestinationNotOpened()) {
         EXPECT_FALSE(ok);
-        EXPECT_EQ(encoder.LastError(), kDestinationNotWritten);
+        EXPECT_EQ(encoder.LastError(), seen.DestinationNotOpenedCode());
         to.ExpectNotOpened(seen.fault);
         continue;  // the part is still pending: the next destination gets it
       }
@@ -339,14 +345,18 @@ TEST_P(FaultSweep, EachCallMeetsItsFaultsInTurn) {
       sweep.Run({at, Fault::kShort, call.bytes / 2});
       ++runs;
     }
-    if (call.routine == Routine::kCreateFile && call.role == Role::kDestination && !HasFailure()) {
-      SCOPED_TRACE(which + ", made by another program first");
-      sweep.Run({at, Fault::kAppears});
-      ++runs;
+    if (call.routine == Routine::kCreateFile && call.role == Role::kDestination) {
+      for (const auto &[fault, how] : {std::pair{Fault::kAppears, ", made by another program first"},
+                                       std::pair{Fault::kNameTaken, ", refused as a name taken"}}) {
+        if (HasFailure()) break;
+        SCOPED_TRACE(which + how);
+        sweep.Run({at, fault});
+        ++runs;
+      }
     }
   }
   std::cout << "[ sweep    ] " << scenario.label << ": " << counted.size() << " calls, " << runs
-            << " runs with one call failed, short or preempted\n";
+            << " runs with one call failed, short, preempted or refused\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, FaultSweep,

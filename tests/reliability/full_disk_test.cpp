@@ -12,8 +12,8 @@
 #include "emulated_host/handle_count.h"
 #include "reliability/fault_seam.h"
 #include "reliability/linked_plugin.h"
-#include "reliability/yenc_text_model.h"
 #include "support/temp_dir.h"
+#include "support/yenc_oracle.h"
 
 namespace yenc::test {
 namespace {

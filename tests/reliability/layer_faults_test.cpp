@@ -22,8 +22,8 @@
 #include "emulated_host/handle_count.h"
 #include "linux_kernel32/system_call_faults.h"
 #include "reliability/linked_plugin.h"
-#include "reliability/yenc_text_model.h"
 #include "support/temp_dir.h"
+#include "support/yenc_oracle.h"
 
 namespace yenc::test {
 namespace {

@@ -11,8 +11,8 @@
 #include "emulated_host/handle_count.h"
 #include "emulated_host/served_routines.h"
 #include "reliability/linked_plugin.h"
-#include "reliability/yenc_text_model.h"
 #include "support/temp_dir.h"
+#include "support/yenc_oracle.h"
 
 namespace yenc::test {
 namespace {

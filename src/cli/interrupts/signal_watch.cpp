@@ -118,10 +118,12 @@ void EndInterrupted(int signal, IncompleteFiles &incomplete, Console &console) {
   incomplete.HoldForGood();
   FreezeOtherThreads();
   const std::size_t removed = incomplete.RemoveAllHeld();
+  // A reader that has gone wants nothing more, as with gzip: no message.
+  if (signal == SIGPIPE) ::_exit(128 + signal);
   // Written without the console, whose lock a stopped thread may hold, and
   // without allocating.
   FixedText text;
-  if (console.ShowsProgress()) text << "\r\x1b[K";
+  if (console.ShowsProgressInPlace()) text << "\r\x1b[K";
   const char *abbreviation = ::sigabbrev_np(signal);
   text << "yenc: interrupted by SIG" << (abbreviation != nullptr ? abbreviation : "?");
   if (removed == 1) text << "; removed the 1 file of a set that was not complete";

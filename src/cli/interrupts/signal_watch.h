@@ -1,6 +1,7 @@
 // SIGINT, SIGTERM, SIGHUP and SIGPIPE end a run as gzip ends one: the files
 // of every set that is not complete are removed, with the spooled copies, the
-// program says "interrupted", and it exits with 128 + the signal's number.
+// program says "interrupted" (except for SIGPIPE, whose reader has gone), and
+// it exits with 128 + the signal's number.
 //
 // No handler runs: the signals are blocked in every thread and read from a
 // signalfd by a thread of its own. The other threads may be anywhere, inside
@@ -45,8 +46,8 @@ class SignalWatch {
   std::thread thread_;
 };
 
-// Stops every other thread, removes every incomplete file, says so, and ends
-// the process with 128 + signal.
+// Stops every other thread, removes every incomplete file, says so unless the
+// signal is SIGPIPE, and ends the process with 128 + signal.
 [[noreturn]] void EndInterrupted(int signal, IncompleteFiles &incomplete, Console &console);
 
 }  // namespace yenc_cli

@@ -12,16 +12,21 @@ namespace yenc_cli {
 inline constexpr const char *kStandardInput = "-";
 
 struct Options {
-  std::vector<std::string> files;
+  std::vector<std::string> files;        // the operands, then the names of --files-from or --files0-from
   std::optional<std::int32_t> partSize;  // none: each file becomes one block
   std::int32_t lineLength = 128;
-  std::string outputFolder;              // empty: the current folder
+  std::string outputFolder;              // empty: the current folder; made when missing
   bool toStdout = false;
-  bool force = false;                    // replace existing outputs
+  bool force = false;                    // replace existing outputs, and encode files that end in .yenc
+  bool recursive = false;                // a folder stands for the regular files under it
   std::optional<std::string> name;       // the name of the one file, in the text and its outputs
   std::optional<std::int64_t> maxSize;   // none: bounded by the temporary folder's free space
   unsigned jobs = 0;                     // 0: one per processor
   bool quiet = false;
+  bool verbose = false;                  // a line for each file when it is done
+  bool progress = false;                 // progress also when standard error is not a terminal
+  bool warnings = true;
+  bool usenet = false;                   // posting tools' defaults; what decoders reject is an error
   std::string pluginPath;                // empty: YENC_PLUGIN, else next to the program
 };
 

@@ -5,9 +5,16 @@
 
 #include <cstdio>
 
+#include "cli/reporting/progress_fit.h"
+
 namespace yenc_cli {
 
 namespace {
+
+// A little under the signal watch's tick, so that every tick draws.
+constexpr std::chrono::milliseconds kRedrawInterval{90};
+// Lines in a log come seldom enough to be read.
+constexpr std::chrono::milliseconds kPlainLineInterval{5000};
 
 // A progress line longer than the terminal would wrap and could no longer be
 // rewritten in place.
@@ -17,14 +24,11 @@ std::size_t TerminalWidth() {
   return 79;
 }
 
-// Cuts at a character boundary of UTF-8, so a long name never ends in half a character.
-std::string_view Fitted(std::string_view line, std::size_t width) {
-  if (line.size() <= width) return line;
-  while (width > 0 && (static_cast<unsigned char>(line[width]) & 0xC0u) == 0x80u) --width;
-  return line.substr(0, width);
-}
-
 }  // namespace
+
+std::chrono::milliseconds Console::ProgressInterval() const {
+  return progress_ == ProgressStyle::kPlainLines ? kPlainLineInterval : kRedrawInterval;
+}
 
 void Console::Message(std::string_view text) {
   const std::lock_guard lock(mutex_);
@@ -32,12 +36,22 @@ void Console::Message(std::string_view text) {
   std::fprintf(stderr, "yenc: %.*s\n", static_cast<int>(text.size()), text.data());
 }
 
-void Console::Progress(std::string_view line) {
-  if (!showProgress_) return;
+void Console::Warning(std::string_view subject, std::string_view text) {
+  if (!warnings_) return;
+  Message((subject.empty() ? std::string() : std::string(subject) + ": ") + "warning: " + std::string(text));
+}
+
+void Console::Progress(std::string_view name, std::string_view details) {
+  if (progress_ == ProgressStyle::kNone) return;
   const std::lock_guard lock(mutex_);
-  line = Fitted(line, TerminalWidth());
+  if (progress_ == ProgressStyle::kPlainLines) {
+    std::fprintf(stderr, "yenc: %.*s%.*s\n", static_cast<int>(name.size()), name.data(),
+                 static_cast<int>(details.size()), details.data());
+    return;
+  }
+  const std::string line = FitProgressLine(name, details, TerminalWidth());
   // Carriage return, the line, then erase whatever a longer line left behind.
-  std::fprintf(stderr, "\r%.*s\x1b[K", static_cast<int>(line.size()), line.data());
+  std::fprintf(stderr, "\r%s\x1b[K", line.c_str());
   std::fflush(stderr);
   progressShown_ = true;
 }

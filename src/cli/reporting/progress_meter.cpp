@@ -10,9 +10,6 @@ namespace yenc_cli {
 
 namespace {
 
-// A little under the signal watch's tick, so that every tick draws.
-constexpr std::chrono::milliseconds kRedrawInterval{90};
-
 // Of 256 byte values, 4 are escaped into 2 characters, and each line of
 // `lineLength` characters ends in CR LF.
 double ExpansionOfRandomData(std::int32_t lineLength) {
@@ -28,7 +25,9 @@ std::int64_t FileSize(const std::string &path) {
 }  // namespace
 
 ProgressMeter::ProgressMeter(Console &console, std::int32_t lineLength)
-    : console_(console), expansion_(ExpansionOfRandomData(lineLength)) {}
+    : console_(console), expansion_(ExpansionOfRandomData(lineLength)),
+      // Plain lines start one interval in, so that a short run shows none.
+      lastDrawn_(console.ShowsProgressInPlace() ? std::chrono::steady_clock::time_point{} : start_) {}
 
 void ProgressMeter::SetTotal(std::int64_t bytes) {
   const std::lock_guard lock(mutex_);
@@ -63,10 +62,10 @@ void ProgressMeter::Finished(std::size_t job, std::int64_t bytes) {
   doneBytes_ += bytes;
 }
 
-std::string ProgressMeter::CopyLine(const Activity &copy) const {
+std::string ProgressMeter::CopyDetails(const Activity &copy) const {
   const std::int64_t bytes = FileSize(copy.part.destination);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - copy.start).count();
-  return copy.part.file + ": copying, " + FormatBytes(bytes) + " so far, " + FormatRate(bytes, seconds);
+  return ": copying, " + FormatBytes(bytes) + " so far, " + FormatRate(bytes, seconds);
 }
 
 std::int64_t ProgressMeter::EstimatedBytes(const Activity &activity) const {
@@ -81,19 +80,19 @@ void ProgressMeter::Redraw() {
   if (!Shown()) return;
   const std::lock_guard lock(mutex_);
   const auto now = std::chrono::steady_clock::now();
-  if (now - lastDrawn_ < kRedrawInterval || active_.empty()) return;
+  if (now - lastDrawn_ < console_.ProgressInterval() || active_.empty()) return;
   lastDrawn_ = now;
   // The first file on the command line among those under way is shown while it lasts, so the
   // line does not jump between files.
   const Activity &shown = active_.begin()->second;
   if (shown.copying) {
-    console_.Progress(CopyLine(shown));
+    console_.Progress(shown.part.file, CopyDetails(shown));
     return;
   }
   std::int64_t done = doneBytes_;
   for (const auto &[job, activity] : active_) done += activity.copying ? 0 : EstimatedBytes(activity);
   const PartUnderWay &part = shown.part;
-  std::string line = part.file;
+  std::string line;
   if (part.parts > 1) line += ": part " + std::to_string(part.part) + " of " + std::to_string(part.parts);
   line += (part.parts > 1 ? ", " : ": ") + FormatBytes(part.bytesBefore + EstimatedBytes(shown)) + " of " +
           FormatBytes(part.fileBytes);
@@ -104,7 +103,7 @@ void ProgressMeter::Redraw() {
                         static_cast<double>(done);
     line += ", " + FormatDuration(left) + " left";
   }
-  console_.Progress(line);
+  console_.Progress(part.file, line);
 }
 
 }  // namespace yenc_cli

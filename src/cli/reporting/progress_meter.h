@@ -2,7 +2,7 @@
 // is done, the throughput since the start and the time left for all files;
 // or, while a source is spooled, how much of it is copied.
 // Fed from every worker thread; drawn when a part starts and about ten times
-// a second by the signal watch, at most once per interval either way.
+// a second by the signal watch, at most once per the console's interval either way.
 //
 // While a part is under way its source bytes are estimated from its encoded
 // text so far, the growing destination file or the bytes sent to standard
@@ -60,7 +60,8 @@ class ProgressMeter {
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
   };
 
-  std::string CopyLine(const Activity &copy) const;
+  // What follows the name while a source is copied.
+  std::string CopyDetails(const Activity &copy) const;
 
   std::int64_t EstimatedBytes(const Activity &activity) const;
 
@@ -72,7 +73,7 @@ class ProgressMeter {
   std::map<std::size_t, Activity> active_;
   std::int64_t totalBytes_ = 0;
   std::int64_t doneBytes_ = 0;
-  std::chrono::steady_clock::time_point lastDrawn_{};
+  std::chrono::steady_clock::time_point lastDrawn_;
 };
 
 }  // namespace yenc_cli

@@ -3,11 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <vector>
 
 #include "cli/reporting/failure_reasons.h"
+#include "cli/reporting/interop_warnings.h"
 #include "cli/reporting/result_messages.h"
 #include "emulated_host/yenc_encoder_object.h"
 
@@ -52,6 +54,12 @@ class CreatedFiles {
     std::int64_t bytes = 0;
     for (const std::string &path : paths_) bytes += FileSize(path);
     return bytes;
+  }
+
+  std::int64_t LargestFile() const {
+    std::int64_t largest = 0;
+    for (const std::string &path : paths_) largest = std::max(largest, FileSize(path));
+    return largest;
   }
 
   void KeepAll() {
@@ -180,8 +188,12 @@ class FileJob {
   FileOutcome Succeed(std::int64_t parts) {
     // The class reads what is there when it reads; the file as it was looked at is what the names and sizes tell.
     if (plan_.Changed()) return Fail(kSourceChanged);
+    const std::int64_t largest = created_.LargestFile();
+    if (const auto error = CheckLargestPart(context_.console, plan_.label, context_.usenet, largest)) {
+      return Fail(*error);
+    }
     const FileOutcome outcome{.encoded = true, .parts = parts, .bytesIn = plan_.size.value_or(0),
-                              .bytesOut = created_.Bytes()};
+                              .bytesOut = created_.Bytes(), .largestPart = largest};
     created_.KeepAll();
     return outcome;
   }

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "cli/reporting/failure_reasons.h"
+#include "cli/reporting/interop_warnings.h"
 #include "cli/reporting/result_messages.h"
 #include "cli/interrupts/signal_watch.h"
 #include "emulated_host/yenc_encoder_object.h"
@@ -95,6 +96,7 @@ FileOutcome EncodeToStream(const FilePlan &plan, EncodingContext &context, Outpu
     const bool encoded = WithWriter(context, output, outcome.bytesOut,
                                     [&](void *writer) { return encoder.EncodeToStream(source.Object(), writer); });
     context.progress.Finished(job, bytes);
+    outcome.largestPart = outcome.bytesOut;
     if (!encoded || encoder.LastError() != yenc::kResultOk) {
       return fail(plan.DescribeClassFailure(encoder.LastError(), ""));
     }
@@ -106,10 +108,12 @@ FileOutcome EncodeToStream(const FilePlan &plan, EncodingContext &context, Outpu
     while (!encoder.PartsDone()) {
       const std::int64_t before = *context.partSize * outcome.parts;
       const std::int64_t partBytes = std::min<std::int64_t>(*context.partSize, bytes - before);
+      const std::int64_t outBefore = outcome.bytesOut;
       context.progress.Starting(job, {plan.label, outcome.parts + 1, plan.partCount, bytes, before, partBytes, ""});
       const bool encoded = WithWriter(context, output, outcome.bytesOut,
                                       [&](void *writer) { return encoder.EncodePartToStream(writer); });
       context.progress.Finished(job, partBytes);
+      outcome.largestPart = std::max(outcome.largestPart, outcome.bytesOut - outBefore);
       if (!encoded || encoder.LastError() != yenc::kResultOk) {
         encoder.EndMultiPart();
         return fail(plan.DescribeClassFailure(encoder.LastError(), ""));
@@ -119,6 +123,10 @@ FileOutcome EncodeToStream(const FilePlan &plan, EncodingContext &context, Outpu
     encoder.EndMultiPart();
   }
   if (plan.Changed()) return fail(kSourceChanged);
+  // Its text is out already: with --usenet the file still counts as failed.
+  if (const auto error = CheckLargestPart(context.console, plan.label, context.usenet, outcome.largestPart)) {
+    return fail(*error);
+  }
   // Only text that reached standard output counts.
   if (!output.Flush()) return {};
   outcome.encoded = true;

@@ -17,7 +17,8 @@ struct EncodingContext {
   const emulated_host::RegisteredClass &yencClass;
   std::int32_t lineLength;
   std::optional<std::int32_t> partSize;
-  bool force;  // existing outputs are replaced
+  bool force;   // existing outputs are replaced
+  bool usenet;  // what decoders reject fails the file
   Console &console;
   ProgressMeter &progress;
   IncompleteFiles &incomplete;
@@ -25,9 +26,12 @@ struct EncodingContext {
 
 struct FileOutcome {
   bool encoded = false;
-  std::int64_t parts = 0;     // blocks written
-  std::int64_t bytesIn = 0;   // source bytes encoded
-  std::int64_t bytesOut = 0;  // encoded bytes written
+  bool skipped = false;          // left alone, neither encoded nor failed
+  std::int64_t parts = 0;        // blocks written
+  std::int64_t bytesIn = 0;      // source bytes encoded
+  std::int64_t bytesOut = 0;     // encoded bytes written
+  std::int64_t largestPart = 0;  // encoded bytes of the largest block
+  double seconds = 0.0;          // from the start of the file's encoding to its end
 };
 
 }  // namespace yenc_cli

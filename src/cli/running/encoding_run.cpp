@@ -1,6 +1,5 @@
 #include "cli/running/encoding_run.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,7 +13,9 @@
 #include "cli/running/encode_to_stream.h"
 #include "cli/running/encoder_plugin.h"
 #include "cli/reporting/failure_reasons.h"
+#include "cli/reporting/interop_warnings.h"
 #include "cli/sources/file_plan.h"
+#include "cli/sources/folders.h"
 #include "cli/interrupts/incomplete_files.h"
 #include "cli/running/job_pool.h"
 #include "cli/running/plugin_location.h"
@@ -30,15 +31,33 @@ namespace {
 constexpr int kAllEncoded = 0;
 constexpr int kFailed = 1;
 
-// The output folder is looked at once, rather than failing every file alike.
+// The output folder is made, or found wanting, once, rather than failing every file alike.
 std::string OutputFolderProblem(const std::string &folder) {
   if (folder.empty()) return "";
-  struct stat status {};
-  if (::stat(folder.c_str(), &status) != 0) {
-    return "output folder " + folder + ": " + SystemReason(errno);
+  const std::string problem = MakeFolders(folder);
+  return problem.empty() ? "" : "output folder " + folder + ": " + problem;
+}
+
+ProgressStyle ProgressStyleOf(const Options &options) {
+  // Text on the same terminal would be broken up by the progress line.
+  const bool textOnTerminal = options.toStdout && ::isatty(STDOUT_FILENO) == 1;
+  if (textOnTerminal) return ProgressStyle::kNone;
+  if (::isatty(STDERR_FILENO) == 1) {
+    return options.progress || !options.quiet ? ProgressStyle::kTerminal : ProgressStyle::kNone;
   }
-  if (!S_ISDIR(status.st_mode)) return "output folder " + folder + ": not a folder";
-  return "";
+  return options.progress ? ProgressStyle::kPlainLines : ProgressStyle::kNone;
+}
+
+// One file, with what is to be said of it before and after.
+template <typename Encode>
+FileOutcome EncodeFile(const FilePlan &plan, const Options &options, Console &console, Encode encode) {
+  for (const std::string &warning : plan.warnings) console.Warning(plan.label, warning);
+  if (plan.skipped) return {.skipped = true};
+  const auto start = std::chrono::steady_clock::now();
+  FileOutcome outcome = encode();
+  outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (outcome.encoded && options.verbose) console.Message(FileLine(plan.label, outcome));
+  return outcome;
 }
 
 std::int64_t TotalSize(const std::vector<FilePlan> &plans) {
@@ -56,10 +75,12 @@ unsigned JobCount(const Options &options) {
 // Every file in command-line order, so that the text comes out the same every
 // time. A file counts as encoded once all its text is out; when standard
 // output fails, the file under way and those not reached stay failed.
-void EncodeAllToStream(const std::vector<FilePlan> &plans, EncodingContext &context, std::vector<FileOutcome> &outcomes) {
+void EncodeAllToStream(const std::vector<FilePlan> &plans, const Options &options, EncodingContext &context,
+                       std::vector<FileOutcome> &outcomes) {
   OutputStream output(STDOUT_FILENO);
   for (std::size_t index = 0; index < plans.size() && output.Healthy(); ++index) {
-    outcomes[index] = EncodeToStream(plans[index], context, output, index);
+    outcomes[index] = EncodeFile(plans[index], options, context.console,
+                                 [&] { return EncodeToStream(plans[index], context, output, index); });
   }
   if (output.Healthy()) return;
   if (output.Error() == EPIPE) EndInterrupted(SIGPIPE, context.incomplete, context.console);
@@ -70,12 +91,17 @@ void EncodeAllToStream(const std::vector<FilePlan> &plans, EncodingContext &cont
 
 int RunEncoding(const Options &options) {
   BlockEndingSignals();
-  // Text on the same terminal would be broken up by the progress line.
-  const bool textOnTerminal = options.toStdout && ::isatty(STDOUT_FILENO) == 1;
-  Console console(!options.quiet && !textOnTerminal && ::isatty(STDERR_FILENO) == 1);
+  Console console(ProgressStyleOf(options), options.warnings);
   IncompleteFiles incomplete;
   ProgressMeter progress(console, options.lineLength);
   const SignalWatch watch(incomplete, console, progress);
+  if (const std::optional<std::string> warning = LineLengthWarning(options.lineLength)) {
+    if (options.usenet) {
+      console.Message("--line-length: " + AsUsenetError(*warning));
+      return kFailed;
+    }
+    console.Warning("--line-length", *warning);
+  }
   if (const std::string problem = OutputFolderProblem(options.outputFolder); !problem.empty()) {
     console.Message(problem);
     return kFailed;
@@ -93,14 +119,16 @@ int RunEncoding(const Options &options) {
   SpoolFolder spool(incomplete);
   const std::vector<FilePlan> plans = PlanFiles(options, spool, progress);
   progress.SetTotal(TotalSize(plans));
-  EncodingContext context{host,    *plugin.yencClass, options.lineLength, options.partSize, options.force,
-                          console, progress,          incomplete};
+  EncodingContext context{host,          *plugin.yencClass, options.lineLength, options.partSize, options.force,
+                          options.usenet, console,           progress,           incomplete};
   std::vector<FileOutcome> outcomes(plans.size());
   if (options.toStdout) {
-    EncodeAllToStream(plans, context, outcomes);
+    EncodeAllToStream(plans, options, context, outcomes);
   } else {
-    RunJobs(plans.size(), JobCount(options),
-            [&](std::size_t index) { outcomes[index] = EncodeToFiles(plans[index], context, index); });
+    RunJobs(plans.size(), JobCount(options), [&](std::size_t index) {
+      outcomes[index] =
+          EncodeFile(plans[index], options, console, [&] { return EncodeToFiles(plans[index], context, index); });
+    });
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   console.ClearProgress();

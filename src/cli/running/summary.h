@@ -1,4 +1,5 @@
-// The line that ends a run: files, parts, bytes in and out, time taken.
+// The line that ends a run: files, parts, bytes in and out, time taken; and
+// the line of -v for each file.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +13,7 @@ namespace yenc_cli {
 struct Totals {
   std::size_t encoded = 0;
   std::size_t failed = 0;
+  std::size_t skipped = 0;
   std::int64_t parts = 0;
   std::int64_t bytesIn = 0;
   std::int64_t bytesOut = 0;
@@ -21,5 +23,8 @@ struct Totals {
 
 // E.g. "encoded 2 files, 13 parts: 12.7 KiB in, 13.1 KiB out, 0.01 s, 1.2 MiB/s; 1 file failed".
 std::string SummaryLine(const Totals &totals, double seconds);
+
+// E.g. "a.bin: 10 parts, 9.8 KiB in, 10.1 KiB out, 0.01 s, 980.0 KiB/s".
+std::string FileLine(const std::string &file, const FileOutcome &outcome);
 
 }  // namespace yenc_cli

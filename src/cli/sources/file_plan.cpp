@@ -10,7 +10,9 @@
 #include <unordered_set>
 
 #include "cli/reporting/failure_reasons.h"
+#include "cli/reporting/interop_warnings.h"
 #include "cli/options/output_names.h"
+#include "cli/sources/folders.h"
 #include "contract/yenc_encoder.h"
 
 namespace yenc_cli {
@@ -72,30 +74,93 @@ void PlanSource(FilePlan &plan, const Options &options, SpoolFolder &spool, Prog
   }
 }
 
+// A file given, or found under a folder given with -r.
+struct Source {
+  std::string path;
+  std::string outputFolder;  // where its outputs go
+  std::string problem;       // a folder below that cannot be read
+};
+
+// With -r, a folder's own name and the folders below it, under the output
+// folder: "photos/2024" of the folder "photos" in out/ gives out/photos/2024.
+std::string MirroredFolder(const std::string &outputFolder, const std::string &given, const std::string &subfolder) {
+  const std::string own = BaseName(given);
+  std::string folder = outputFolder;
+  for (const std::string &part : {own == "." || own == ".." || own == "/" ? std::string() : own, subfolder}) {
+    if (part.empty()) continue;
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    folder += part;
+  }
+  return folder;
+}
+
+bool IsFolder(const std::string &path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+std::vector<Source> ListSources(const Options &options) {
+  std::vector<Source> sources;
+  for (const std::string &path : options.files) {
+    if (!options.recursive || path == kStandardInput || !IsFolder(path)) {
+      sources.push_back({path, options.outputFolder, ""});
+      continue;
+    }
+    for (FoundFile &found : RegularFilesUnder(path)) {
+      sources.push_back({std::move(found.path), MirroredFolder(options.outputFolder, path, found.subfolder),
+                         std::move(found.problem)});
+    }
+  }
+  return sources;
+}
+
+bool EndsInYenc(const std::string &path) { return path != kStandardInput && path.ends_with(".yenc"); }
+
+// A warning of what decoders reject; with --usenet the file's problem instead.
+void Warn(FilePlan &plan, const Options &options, const char *warning) {
+  if (!options.usenet) plan.warnings.emplace_back(warning);
+  else if (plan.problem.empty()) plan.problem = AsUsenetError(warning);
+}
+
 }  // namespace
 
 std::vector<FilePlan> PlanFiles(const Options &options, SpoolFolder &spool, ProgressMeter &progress) {
+  const std::vector<Source> sources = ListSources(options);
   std::vector<FilePlan> plans;
-  plans.reserve(options.files.size());
+  plans.reserve(sources.size());
   std::unordered_set<std::string> claimed;
-  for (const std::string &path : options.files) {
+  for (const Source &given : sources) {
     FilePlan plan;
-    plan.path = path;
-    plan.label = path == kStandardInput ? "standard input" : path;
-    plan.name = options.name.value_or(BaseName(path));
-    if (!options.name && HoldsControlCharacter(plan.name)) {
+    plan.path = given.path;
+    plan.label = given.path == kStandardInput ? "standard input" : given.path;
+    plan.name = options.name.value_or(BaseName(given.path));
+    if (!given.problem.empty()) {
+      plan.problem = given.problem;
+    } else if (!options.force && EndsInYenc(given.path)) {
+      plan.skipped = true;
+      plan.warnings.emplace_back("already ends in .yenc, skipped (-f encodes it all the same)");
+      plans.push_back(std::move(plan));
+      continue;
+    } else if (!options.name && HoldsControlCharacter(plan.name)) {
       plan.problem = "the name holds a control character, which the encoded text cannot carry; "
                      "give the file another name with --name TEXT";
     } else {
       PlanSource(plan, options, spool, progress, plans.size());
     }
+    if (plan.problem.empty() && plan.size == 0) Warn(plan, options, kEmptySourceWarning);
+    if (plan.problem.empty() && HoldsNonAscii(plan.name)) Warn(plan, options, kNonAsciiNameWarning);
     // With a size unknown, the class itself will say what is wrong with the file.
     if (options.partSize && plan.size) plan.partCount = CountParts(*plan.size, *options.partSize);
     if (!options.toStdout && plan.problem.empty()) {
-      plan.destinations = OutputNames(options.outputFolder, plan.name, plan.partCount);
+      plan.destinations = OutputNames(given.outputFolder, plan.name, plan.partCount);
       for (const std::string &destination : plan.destinations) {
         if (!claimed.insert(destination).second && plan.sharedDestination.empty()) {
           plan.sharedDestination = destination;
+        }
+      }
+      if (given.outputFolder != options.outputFolder) {
+        if (const std::string problem = MakeFolders(given.outputFolder); !problem.empty()) {
+          plan.problem = "output folder " + given.outputFolder + " cannot be made: " + problem;
         }
       }
     }

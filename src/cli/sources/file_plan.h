@@ -6,7 +6,13 @@
 // A regular file with a size is encoded where it lies. Standard input, pipes
 // and files that report a size of 0 (those of /proc, say) are copied into the
 // spool folder first, so that the size in the text is the truth and parts can
-// be cut. Devices are refused: they may never end.
+// be cut. Devices are refused: they may never end. With -r a folder stands
+// for the regular files under it, whose outputs go into the same folders
+// under the output folder, made as needed.
+//
+// What decoders reject is known here for an empty file and a name outside
+// ASCII: a warning for the file, or with --usenet its problem. A file whose
+// name ends in .yenc is skipped unless -f is given.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +42,8 @@ struct FilePlan {
   // the later file is refused, so any number of jobs gives the same result.
   std::string sharedDestination;
   std::string problem;  // not empty: the file is refused before the class sees it, and why
+  std::vector<std::string> warnings;  // for the file, said as its encoding starts
+  bool skipped = false;               // left alone, as its name says it is encoded already
 
   bool WholeFile() const { return partCount <= 1; }
   // Whether the file is no longer as it was looked at.

@@ -79,7 +79,7 @@ std::string SpoolFolder::EntryFolder(std::string &problem) {
   incomplete_.Add(folder, IncompleteFiles::Kind::kTemporary);
   made_.push_back(folder);
   if (::mkdir(folder.c_str(), 0700) != 0) {
-    problem = "no folder can be made in " + root_ + ": " + SystemReason(errno);
+    problem = "no folder can be made in the temporary folder " + TemporaryFolder() + ": " + SystemReason(errno);
     return "";
   }
   return folder;
@@ -95,7 +95,8 @@ SpoolFolder::Copy SpoolFolder::Spool(int descriptor, const std::string &name, st
   made_.push_back(path);
   const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (file < 0) {
-    copy.problem = "it cannot be copied into " + folder + ": " + SystemReason(errno);
+    copy.problem = "it cannot be copied under the name " + name + " into the temporary folder " + TemporaryFolder() +
+                   ": " + SystemReason(errno);
     Discard({folder, path});
     return copy;
   }
@@ -139,7 +140,7 @@ std::string SpoolFolder::Link(const std::string &target, const std::string &name
   incomplete_.Add(path, IncompleteFiles::Kind::kTemporary);
   made_.push_back(path);
   if (::symlink(target.c_str(), path.c_str()) != 0) {
-    problem = "it cannot be given the name " + name + " in " + folder + ": " + SystemReason(errno);
+    problem = "it cannot be given the name " + name + ": " + SystemReason(errno);
     Discard({folder, path});
     return "";
   }

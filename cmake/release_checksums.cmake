@@ -1,0 +1,25 @@
+# Run by CPack after each generator, before it copies the archives it made
+# into their folder: writes their SHA-256 into SHA256SUMS in that folder, in
+# the form `sha256sum --check` reads, in the order of the names. Lines of
+# other archives in the folder stay; lines of files that are gone are dropped.
+set(folder ${CPACK_PACKAGE_DIRECTORY})
+foreach(archive IN LISTS CPACK_PACKAGE_FILES)
+  get_filename_component(name ${archive} NAME)
+  file(SHA256 ${archive} sum)
+  set(entries "${name}|${sum}")
+  if(EXISTS ${folder}/SHA256SUMS)
+    file(STRINGS ${folder}/SHA256SUMS lines)
+    foreach(line IN LISTS lines)
+      if(line MATCHES "^([0-9a-f]+)  (.+)$" AND NOT CMAKE_MATCH_2 STREQUAL name AND EXISTS ${folder}/${CMAKE_MATCH_2})
+        list(APPEND entries "${CMAKE_MATCH_2}|${CMAKE_MATCH_1}")
+      endif()
+    endforeach()
+  endif()
+  list(SORT entries)
+  set(text "")
+  foreach(entry IN LISTS entries)
+    string(REGEX REPLACE "^(.+)\\|([0-9a-f]+)$" "\\2  \\1\n" line "${entry}")
+    string(APPEND text "${line}")
+  endforeach()
+  file(WRITE ${folder}/SHA256SUMS "${text}")
+endforeach()
