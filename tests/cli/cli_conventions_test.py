@@ -24,7 +24,7 @@ PROGRAM = None
 IO_EVENTS = None
 MiB = 1024 * 1024
 SIZES = r"[\d.]+ (B|KiB|MiB)"
-FILE_LINE = r"(\d+) parts?, " + SIZES + " in, " + SIZES + r" out, [\d.]+ s, ([\d.]+ [KMG]?i?B/s|-|0 B/s)"
+FILE_LINE = r"(\d+) parts?, " + SIZES + " in, " + SIZES + r" out, [\d.]+ s, (-|" + SIZES + "/s)"
 
 
 def write(path, data):
