@@ -82,4 +82,8 @@ std::string DescribeFailure(std::int32_t code, const std::string &source, const 
   }
 }
 
+std::string PartsBeyondSet(std::int64_t parts) {
+  return "--parts names a part beyond the file's " + std::to_string(parts) + (parts == 1 ? " part" : " parts");
+}
+
 }  // namespace yenc_cli

@@ -8,10 +8,15 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <mutex>
+#include <optional>
+#include <string>
 
 #include "cli/reporting/failure_reasons.h"
 #include "cli/reporting/interop_warnings.h"
 #include "cli/reporting/result_messages.h"
+#include "cli/running/ordered_parts.h"
+#include "cli/running/part_workers.h"
 #include "cli/interrupts/signal_watch.h"
 #include "emulated_host/yenc_encoder_object.h"
 
@@ -76,6 +81,41 @@ bool WithWriter(EncodingContext &context, OutputStream &output, std::int64_t &by
   return call(writer.Object());
 }
 
+// Each worker's parts go out through the relay in part order, as one object
+// would give them; a worker whose part is not next gathers up to
+// kGatheredBytes of its text meanwhile.
+constexpr std::size_t kGatheredBytes = std::size_t{4} << 20;
+
+std::optional<std::string> EncodePartsToStream(const FilePlan &plan, EncodingContext &context, OutputStream &output,
+                                               FileOutcome &outcome) {
+  const std::optional<PartList> parts = PartsOfSet(context.parts, plan.partCount);
+  if (!parts) return PartsBeyondSet(plan.partCount);
+  OrderedParts relay(0, kGatheredBytes, [&](std::string_view text) {
+    outcome.bytesOut += static_cast<std::int64_t>(text.size());
+    context.progress.Streamed(static_cast<std::int64_t>(text.size()));
+    output.Write(text);
+    if (output.Error() == EPIPE) EndInterrupted(SIGPIPE, context.incomplete, context.console);
+  });
+  std::mutex largestMutex;
+  const auto encodePart = [&](std::size_t, emulated_host::YEncEncoderObject &encoder, const PartToEncode &part) {
+    std::int64_t partBytesOut = 0;
+    auto writer = context.host.NewStreamWriter([&](std::string_view chunk) {
+      partBytesOut += static_cast<std::int64_t>(chunk.size());
+      relay.Write(part.index, chunk);
+    });
+    const bool encoded = encoder.EncodePartToStream(writer.Object()) && encoder.LastError() == yenc::kResultOk;
+    if (encoded) relay.Finish(part.index);
+    const std::scoped_lock lock(largestMutex);
+    outcome.largestPart = std::max(outcome.largestPart, partBytesOut);
+    return encoded;
+  };
+  const auto failure =
+      EncodePartsAtOnce(plan, context, *parts, context.jobs, 0, encodePart, [&] { relay.Abandon(); });
+  if (failure) return plan.DescribeClassFailure(failure->code, "");
+  outcome.parts = CountOf(*parts);
+  return std::nullopt;
+}
+
 }  // namespace
 
 FileOutcome EncodeToStream(const FilePlan &plan, EncodingContext &context, OutputStream &output, std::size_t job) {
@@ -101,26 +141,8 @@ FileOutcome EncodeToStream(const FilePlan &plan, EncodingContext &context, Outpu
       return fail(plan.DescribeClassFailure(encoder.LastError(), ""));
     }
     outcome.parts = 1;
-  } else {
-    if (!encoder.BeginMultiPart(source.Object(), *context.partSize)) {
-      return fail(plan.DescribeClassFailure(encoder.LastError(), ""));
-    }
-    while (!encoder.PartsDone()) {
-      const std::int64_t before = *context.partSize * outcome.parts;
-      const std::int64_t partBytes = std::min<std::int64_t>(*context.partSize, bytes - before);
-      const std::int64_t outBefore = outcome.bytesOut;
-      context.progress.Starting(job, {plan.label, outcome.parts + 1, plan.partCount, bytes, before, partBytes, ""});
-      const bool encoded = WithWriter(context, output, outcome.bytesOut,
-                                      [&](void *writer) { return encoder.EncodePartToStream(writer); });
-      context.progress.Finished(job, partBytes);
-      outcome.largestPart = std::max(outcome.largestPart, outcome.bytesOut - outBefore);
-      if (!encoded || encoder.LastError() != yenc::kResultOk) {
-        encoder.EndMultiPart();
-        return fail(plan.DescribeClassFailure(encoder.LastError(), ""));
-      }
-      ++outcome.parts;
-    }
-    encoder.EndMultiPart();
+  } else if (const auto failure = EncodePartsToStream(plan, context, output, outcome)) {
+    return fail(*failure);
   }
   if (plan.Changed()) return fail(kSourceChanged);
   // Its text is out already: with --usenet the file still counts as failed.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "cli/options/part_list.h"
 #include "cli/reporting/console.h"
 #include "cli/interrupts/incomplete_files.h"
 #include "cli/reporting/progress_meter.h"
@@ -17,6 +18,8 @@ struct EncodingContext {
   const emulated_host::RegisteredClass &yencClass;
   std::int32_t lineLength;
   std::optional<std::int32_t> partSize;
+  std::optional<PartList> parts;  // none: every part
+  unsigned jobs;                  // encoder objects at once
   bool force;   // existing outputs are replaced
   bool usenet;  // what decoders reject fails the file
   Console &console;

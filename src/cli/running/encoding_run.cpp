@@ -119,8 +119,8 @@ int RunEncoding(const Options &options) {
   SpoolFolder spool(incomplete);
   const std::vector<FilePlan> plans = PlanFiles(options, spool, progress);
   progress.SetTotal(TotalSize(plans));
-  EncodingContext context{host,          *plugin.yencClass, options.lineLength, options.partSize, options.force,
-                          options.usenet, console,           progress,           incomplete};
+  EncodingContext context{host,          *plugin.yencClass, options.lineLength, options.partSize, options.parts,
+                          JobCount(options), options.force, options.usenet, console, progress, incomplete};
   std::vector<FileOutcome> outcomes(plans.size());
   if (options.toStdout) {
     EncodeAllToStream(plans, options, context, outcomes);
