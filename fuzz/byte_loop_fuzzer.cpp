@@ -11,13 +11,11 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "byte_loop_transcript.h"
+#include "fuzz_input.h"
 #include "kernels/byte_loop_kernels.h"
 #include "kernels/crc32.h"
 #include "kernels/crc32_kernels.h"
@@ -26,33 +24,17 @@ namespace {
 
 constexpr std::size_t kReadBlockSize = 8192;
 
-struct Input {
-  const std::uint8_t *at;
-  std::size_t left;
-
-  std::uint8_t Byte() {
-    if (left == 0) return 0;
-    --left;
-    return *at++;
-  }
-};
-
 std::int32_t LineLength(std::uint8_t selector) {
   constexpr std::int32_t kSpecial[] = {0, -1, INT32_MIN, INT32_MAX, 127, 128, 129, 997, 16, 31, 32, 33, 63, 64, 65, 200};
   return selector < 0xF0 ? 1 + selector : kSpecial[selector - 0xF0];
-}
-
-[[noreturn]] void Deviation(const char *what, std::string_view variant, const std::string &detail) {
-  std::fprintf(stderr, "%s %.*s deviates from the reference: %s\n", what, static_cast<int>(variant.size()),
-               variant.data(), detail.c_str());
-  std::abort();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   using namespace yenc;
-  Input input{data, size};
+  using fuzz::Deviation;
+  fuzz::Input input{data, size};
   test::LoopScenario scenario;
   scenario.lineLength = LineLength(input.Byte());
   scenario.startPending = static_cast<std::int32_t>((input.Byte() | input.Byte() << 8) % 12001);

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the fuzzers with clang and runs each for the given number of seconds
 # (default 60): the class-sequence fuzzer on the corpus kept in
-# fuzz/class_sequences/corpus, then the kernel fuzzer, which compares every
-# byte-loop and CRC variant with the references, from an empty corpus, on
-# inputs of several 8,192-byte reads.
+# fuzz/class_sequences/corpus, then the kernel fuzzers, from empty corpora:
+# one compares every byte-loop and CRC variant with the references on inputs
+# of several 8,192-byte reads, the other every decoding loop with the
+# portable one on texts cut at the input's places.
 # New inputs it finds go to a temporary folder, not into the repository; an
 # input that makes the plugin and the model differ is kept in build/fuzz.
 #
@@ -19,11 +20,11 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DYENC_BUILD_FUZZERS=ON \
   "-DCMAKE_C_FLAGS=$instrument" "-DCMAKE_CXX_FLAGS=$instrument" \
   "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined"
-cmake --build "$build" --target yenc_class_sequences_fuzzer byte_loop_fuzzer
+cmake --build "$build" --target yenc_class_sequences_fuzzer byte_loop_fuzzer decode_loop_fuzzer
 
 work="$(mktemp -d /tmp/yenc-fuzz.XXXXXX)"
 trap 'rm -rf "$work"' EXIT
-mkdir "$work/found" "$work/files" "$work/kernels"
+mkdir "$work/found" "$work/files" "$work/kernels" "$work/decoding"
 # The inputs' files go to a folder of their own, removed afterwards.
 TMPDIR="$work/files" "$build/bin/yenc_class_sequences_fuzzer" \
   -max_total_time="$seconds" -timeout=30 -print_final_stats=1 -artifact_prefix="$build/" \
@@ -34,3 +35,7 @@ TMPDIR="$work/files" "$build/bin/yenc_class_sequences_fuzzer" \
 # 30 seconds stays under 200 bytes).
 "$build/bin/byte_loop_fuzzer" -max_len=33000 -len_control=0 -max_total_time="$seconds" -print_final_stats=1 \
   -artifact_prefix="$build/" "$work/kernels"
+# Texts of up to 4,096 bytes, which the kernels take as many windows of 64,
+# at once rather than after libFuzzer's slow growth.
+"$build/bin/decode_loop_fuzzer" -max_len=4096 -len_control=0 -max_total_time="$seconds" -print_final_stats=1 \
+  -artifact_prefix="$build/" "$work/decoding"

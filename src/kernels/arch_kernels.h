@@ -14,7 +14,7 @@ namespace yenc {
 #if YENC_X86
 inline constexpr auto kArchByteLoops = x86::kByteLoops;
 inline constexpr auto kArchCrc32s = x86::kCrc32s;
-inline constexpr std::array<DecodeLoopKernel, 0> kArchDecodeLoops{};
+inline constexpr auto kArchDecodeLoops = x86::kDecodeLoops;
 #else
 inline constexpr std::array<ByteLoopKernel, 0> kArchByteLoops{};
 inline constexpr std::array<Crc32Kernel, 0> kArchCrc32s{};

@@ -1,4 +1,5 @@
 #include "kernels/crc32.h"
+#include "kernels/decode_bytes.h"
 #include "kernels/decode_loop.h"
 
 namespace yenc {
@@ -22,8 +23,8 @@ std::uint32_t CrcOf(std::uint32_t running, const std::uint8_t *data, std::size_t
 
 }  // namespace
 
-DecodeResult DecodeLoopPortable(DecodeState &state, const std::uint8_t *text, std::size_t length,
-                                std::uint8_t *out) {
+DecodeResult DecodeBytesPortable(DecodeState &state, const std::uint8_t *text, std::size_t length,
+                                 std::uint8_t *out) {
   DecodePosition position = state.position;
   std::uint64_t column = state.column;
   std::size_t written = 0;
@@ -83,8 +84,14 @@ DecodeResult DecodeLoopPortable(DecodeState &state, const std::uint8_t *text, st
   }
   state.position = position;
   state.column = column;
-  state.crc = CrcOf(state.crc, out, written);
   return {i, written, stop};
+}
+
+DecodeResult DecodeLoopPortable(DecodeState &state, const std::uint8_t *text, std::size_t length,
+                                std::uint8_t *out) {
+  const DecodeResult result = DecodeBytesPortable(state, text, length, out);
+  state.crc = CrcOf(state.crc, out, result.written);
+  return result;
 }
 
 }  // namespace yenc

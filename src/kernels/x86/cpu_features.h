@@ -30,7 +30,8 @@ namespace yenc::x86 {
 
 // One bit for each instruction set a kernel may name in its target attribute.
 // AVX2 and VPCLMULQDQ count as present only when the operating system saves
-// the 256-bit registers.
+// the 256-bit registers, the AVX-512 sets only when it also saves the 512-bit
+// registers and the mask registers.
 enum Feature : std::uint32_t {
   kSse2 = 1u << 0,
   kSsse3 = 1u << 1,
@@ -40,6 +41,11 @@ enum Feature : std::uint32_t {
   kBmi2 = 1u << 5,
   kAvx2 = 1u << 6,
   kVpclmul = 1u << 7,
+  kAvx512f = 1u << 8,
+  kAvx512bw = 1u << 9,
+  kAvx512vl = 1u << 10,
+  kAvx512vbmi = 1u << 11,
+  kAvx512vbmi2 = 1u << 12,
 };
 
 struct FeatureName {
@@ -51,6 +57,8 @@ struct FeatureName {
 inline constexpr FeatureName kFeatureNames[] = {
     {"sse2", kSse2}, {"ssse3", kSsse3}, {"popcnt", kPopcnt}, {"pclmul", kPclmul},
     {"bmi", kBmi},   {"bmi2", kBmi2},   {"avx2", kAvx2},     {"vpclmulqdq", kVpclmul},
+    {"avx512f", kAvx512f}, {"avx512bw", kAvx512bw}, {"avx512vl", kAvx512vl}, {"avx512vbmi", kAvx512vbmi},
+    {"avx512vbmi2", kAvx512vbmi2},
 };
 
 // The features a target string such as "avx2,popcnt" names. A name that is

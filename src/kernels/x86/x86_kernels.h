@@ -14,6 +14,8 @@
 #include "kernels/byte_loop.h"
 #include "kernels/byte_loop_kernels.h"
 #include "kernels/crc32_kernels.h"
+#include "kernels/decode_loop.h"
+#include "kernels/decode_loop_kernels.h"
 
 #define YENC_SSE2_ISA "sse2"
 #define YENC_SSSE3_ISA "ssse3"
@@ -22,6 +24,8 @@
 #define YENC_AVX2_VPCLMUL_ISA YENC_AVX2_ISA ",pclmul,vpclmulqdq"
 #define YENC_PCLMUL_ISA "sse2,pclmul"
 #define YENC_VPCLMUL_ISA "avx2,vpclmulqdq,pclmul"
+#define YENC_AVX512_ISA "avx2,avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,popcnt,bmi2"
+#define YENC_AVX512_VPCLMUL_ISA YENC_AVX512_ISA ",pclmul,vpclmulqdq"
 
 namespace yenc::x86 {
 
@@ -51,6 +55,25 @@ inline constexpr auto kByteLoops = std::to_array<ByteLoopKernel>({
     {"ssse3+pclmul", &ByteLoopSsse3Pclmul, &Supports<FeaturesNamed(YENC_SSSE3_PCLMUL_ISA)>},
     {"ssse3", &ByteLoopSsse3, &Supports<FeaturesNamed(YENC_SSSE3_ISA)>},
     {"sse2", &ByteLoopSse2, &Supports<FeaturesNamed(YENC_SSE2_ISA)>},
+});
+
+// The decoding loop; each leaves the bytes, the state and the stop exactly as
+// the portable loop does. DecodeLoopAvx512Vpclmul computes the CRC from the
+// bytes it writes; the others take it from Crc32Update. The AVX-512 kernel is
+// built for x86-64 alone.
+DecodeResult DecodeLoopAvx512Vpclmul(DecodeState &state, const std::uint8_t *text, std::size_t length,
+                                     std::uint8_t *out);
+DecodeResult DecodeLoopAvx2(DecodeState &state, const std::uint8_t *text, std::size_t length, std::uint8_t *out);
+DecodeResult DecodeLoopSsse3(DecodeState &state, const std::uint8_t *text, std::size_t length, std::uint8_t *out);
+DecodeResult DecodeLoopSse2(DecodeState &state, const std::uint8_t *text, std::size_t length, std::uint8_t *out);
+
+inline constexpr auto kDecodeLoops = std::to_array<DecodeLoopKernel>({
+#if defined(__x86_64__)
+    {"avx512+vpclmul", &DecodeLoopAvx512Vpclmul, &Supports<FeaturesNamed(YENC_AVX512_VPCLMUL_ISA)>},
+#endif
+    {"avx2", &DecodeLoopAvx2, &Supports<FeaturesNamed(YENC_AVX2_ISA)>},
+    {"ssse3", &DecodeLoopSsse3, &Supports<FeaturesNamed(YENC_SSSE3_ISA)>},
+    {"sse2", &DecodeLoopSse2, &Supports<FeaturesNamed(YENC_SSE2_ISA)>},
 });
 
 }  // namespace yenc::x86

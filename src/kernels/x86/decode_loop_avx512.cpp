@@ -1,0 +1,95 @@
+// The decoding loop with AVX-512: a window is one 64-byte register, its masks
+// come from three comparisons, and VPCOMPRESSB packs the bytes kept. The
+// packed bytes go out with a plain store: compressing straight to memory is
+// slow on some processors. The CRC folds the bytes written 64 at a time with
+// VPCLMULQDQ as the loop goes, a window behind, so that the bytes are read
+// back once their stores have settled.
+
+#include "kernels/x86/x86_kernels.h"
+
+#if YENC_X86 && defined(__x86_64__)
+
+#include <immintrin.h>
+
+#include "kernels/x86/crc32_folding.h"
+
+#define YENC_VECTOR_ISA YENC_AVX512_VPCLMUL_ISA
+#define YENC_DECODE_LOOP DecodeLoopAvx512Vpclmul
+#define YENC_DECODE_CRC FoldedOutputCrc
+
+namespace yenc::x86 {
+
+namespace {
+
+struct Window {
+  __m512i bytes;
+  std::uint64_t equals;
+  std::uint64_t cr;
+  std::uint64_t lf;
+};
+
+YENC_INLINE(YENC_VECTOR_ISA) Window LoadWindow(const std::uint8_t *text) {
+  const __m512i bytes = _mm512_loadu_si512(text);
+  return {bytes, _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('=')),
+          _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\r')), _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\n'))};
+}
+
+YENC_INLINE(YENC_VECTOR_ISA) std::uint64_t Find(const Window &window, char value) {
+  return _mm512_cmpeq_epi8_mask(window.bytes, _mm512_set1_epi8(value));
+}
+
+YENC_INLINE(YENC_VECTOR_ISA)
+std::size_t Emit(std::uint8_t *out, const Window &window, std::uint64_t keep, std::uint64_t escaped) {
+  const __m512i less42 = _mm512_sub_epi8(window.bytes, _mm512_set1_epi8(42));
+  const __m512i decoded = _mm512_mask_sub_epi8(less42, escaped, less42, _mm512_set1_epi8(64));
+  _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(keep, decoded));
+  return static_cast<std::size_t>(_mm_popcnt_u64(keep));
+}
+
+YENC_INLINE(YENC_VECTOR_ISA) std::size_t CountBits(std::uint64_t x) { return static_cast<std::size_t>(_mm_popcnt_u64(x)); }
+
+class FoldedOutputCrc {
+ public:
+  explicit FoldedOutputCrc(std::uint32_t running) : running_(running) {}
+
+  YENC_INLINE(YENC_VECTOR_ISA) void Take(const std::uint8_t *out, std::size_t written) {
+    if (written - folded_ < 2 * kFolded) return;
+    const __m512i next = _mm512_loadu_si512(out + folded_);
+    if (folded_ == 0) {
+      sum_ = _mm512_xor_si512(next, _mm512_zextsi128_si512(_mm_cvtsi32_si128(static_cast<int>(~running_))));
+    } else {
+      // Each 16 bytes folded over 64 onto the 16 at the same place of the next
+      // 64. The zero-masked forms with every lane chosen, here and below:
+      // GCC 12's plain forms start from an undefined register and warn of it.
+      const __m512i multipliers = _mm512_maskz_broadcast_i32x4(0xFFFF, Multipliers<kOver64Bytes>());
+      sum_ = _mm512_ternarylogic_epi64(_mm512_clmulepi64_epi128(sum_, multipliers, 0x00),
+                                       _mm512_clmulepi64_epi128(sum_, multipliers, 0x11), next, 0x96);
+    }
+    folded_ += kFolded;
+  }
+
+  YENC_INLINE(YENC_VECTOR_ISA) std::uint32_t Finish(const std::uint8_t *out, std::size_t written) const {
+    if (folded_ == 0) return Crc32UpdatePclmul(running_, out, static_cast<std::uint32_t>(written));
+    // The four quarters folded, one after another, onto the last.
+    __m128i x = _mm512_maskz_extracti32x4_epi32(0xF, sum_, 0);
+    x = Fold(x, _mm512_maskz_extracti32x4_epi32(0xF, sum_, 1), Multipliers<kOver16Bytes>());
+    x = Fold(x, _mm512_maskz_extracti32x4_epi32(0xF, sum_, 2), Multipliers<kOver16Bytes>());
+    x = Fold(x, _mm512_maskz_extracti32x4_epi32(0xF, sum_, 3), Multipliers<kOver16Bytes>());
+    return x86::Finish(x, out + folded_, written - folded_);
+  }
+
+ private:
+  static constexpr std::size_t kFolded = 64;
+
+  std::uint32_t running_;
+  std::size_t folded_ = 0;
+  __m512i sum_{};
+};
+
+}  // namespace
+
+}  // namespace yenc::x86
+
+#include "kernels/x86/decode_loop_template.h"
+
+#endif

@@ -1,0 +1,184 @@
+// The vector decoding loop, compiled once per instruction set: the including
+// file defines, in an anonymous namespace and with its target attributes,
+//
+//   YENC_VECTOR_ISA          the instruction sets, as for YENC_KERNEL
+//   YENC_DECODE_LOOP         the name of the function to define
+//   Window                   64 bytes of text, with the masks `equals`, `cr`
+//                            and `lf`: bit i set when byte i is that byte
+//   LoadWindow(text)         the next 64 bytes, all read before any is written
+//   Find(window, byte)       the mask of that byte in the window
+//   Emit(out, window, keep, escaped)
+//                            writes the bytes whose bit is set in `keep`, in
+//                            order, each less 42 and less 64 more where its
+//                            bit is set in `escaped`; returns how many
+//   CountBits(mask)          the number of bits set
+//   YENC_DECODE_CRC          optionally, a class that computes the CRC of the
+//                            bytes written as they come (see BlockCrc for
+//                            what it offers)
+//
+// and then includes this file. Emit may write up to 64 bytes from `out`:
+// since a window never writes more bytes than it reads, that stays within the
+// window itself when decoding is in place.
+//
+// A window is taken whole, without a branch on where its escapes and lines
+// fall, when they are of the kinds an encoder writes. The few others (an "="
+// after an "=", a CR after an "=" or at a line start, a control line) go to
+// the portable loop, which also stops where the text calls for it.
+
+#include <algorithm>
+#include <cstdint>
+
+#include "kernels/crc32.h"
+#include "kernels/decode_bytes.h"
+
+namespace yenc::x86 {
+
+namespace {
+
+constexpr std::size_t kWindow = 64;
+
+// The CRC of the bytes written, taken by Crc32Update a block at a time, while
+// the block is still in the first-level cache.
+class BlockCrc {
+ public:
+  explicit BlockCrc(std::uint32_t running) : value_(running) {}
+  // After each window: the bytes written so far.
+  void Take(const std::uint8_t *out, std::size_t written) {
+    if (written - done_ >= kBlockBytes) Add(out, written);
+  }
+  std::uint32_t Finish(const std::uint8_t *out, std::size_t written) {
+    Add(out, written);
+    return value_;
+  }
+
+ private:
+  static constexpr std::size_t kBlockBytes = 16384;
+
+  void Add(const std::uint8_t *out, std::size_t written) {
+    value_ = Crc32Update(value_, out + done_, static_cast<std::uint32_t>(written - done_));
+    done_ = written;
+  }
+
+  std::uint32_t value_;
+  std::size_t done_ = 0;
+};
+
+#ifndef YENC_DECODE_CRC
+#define YENC_DECODE_CRC BlockCrc
+#endif
+
+// The position between windows as bits, each 0 or 1, that shift into the
+// next window's masks.
+struct Carry {
+  std::uint64_t afterEquals;      // the next byte is escaped
+  std::uint64_t lineStart;        // the next byte starts a line
+  std::uint64_t lineStartEquals;  // that "=" was a line's first byte
+  std::uint64_t lineStartDot;     // raw text: after a line's first dot
+
+  static Carry Of(DecodePosition position) {
+    using enum DecodePosition;
+    return {position == kAfterEscape || position == kLineStartEquals, position == kLineStart,
+            position == kLineStartEquals, position == kLineStartDot};
+  }
+
+  DecodePosition Position() const {
+    using enum DecodePosition;
+    if (lineStartEquals != 0) return kLineStartEquals;
+    if (afterEquals != 0) return kAfterEscape;
+    if (lineStart != 0) return kLineStart;
+    return lineStartDot != 0 ? kLineStartDot : kInLine;
+  }
+};
+
+// Whether a control line starts in the window: a "y" after one of the "="
+// that start lines, which are rare enough to be looked at one by one.
+inline bool ControlLineIn(const std::uint8_t *text, std::uint64_t afterStartEquals) {
+  for (; afterStartEquals != 0; afterStartEquals &= afterStartEquals - 1) {
+    if (text[__builtin_ctzll(afterStartEquals)] == 'y') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+YENC_KERNEL(YENC_VECTOR_ISA)
+DecodeResult YENC_DECODE_LOOP(DecodeState &state, const std::uint8_t *text, std::size_t length, std::uint8_t *out) {
+  std::size_t consumed = 0;
+  std::size_t written = 0;
+  DecodeStop stop = DecodeStop::kEndOfText;
+  const bool raw = state.raw;
+  YENC_DECODE_CRC crc(state.crc);
+  Carry carry = Carry::Of(state.position);
+  std::uint64_t column = state.column;
+  std::uint64_t longestLine = state.longestLine;
+  while (length - consumed >= kWindow) {
+    const Window window = LoadWindow(text + consumed);
+    const std::uint64_t escaped = (window.equals << 1) | carry.afterEquals;
+    const std::uint64_t lineStarts = (window.lf << 1) | carry.lineStart;
+    const std::uint64_t startEquals = lineStarts & window.equals;
+    std::uint64_t drop = window.equals | window.cr | window.lf;
+    std::uint64_t hard = (drop & escaped) | (lineStarts & window.cr);
+    std::uint64_t startDots = 0;
+    if (raw) {
+      // A line's first dot is data; a dot right after it is dropped.
+      const std::uint64_t dots = Find(window, '.');
+      startDots = lineStarts & dots;
+      const std::uint64_t afterStartDots = (startDots << 1) | carry.lineStartDot;
+      drop |= afterStartDots & dots;
+      hard |= afterStartDots & window.cr;
+    }
+    const std::uint64_t afterStartEquals = (startEquals << 1) | carry.lineStartEquals;
+    if ((hard | afterStartEquals) != 0 && (hard != 0 || ControlLineIn(text + consumed, afterStartEquals))) {
+      state.position = carry.Position();
+      state.column = column;
+      state.longestLine = longestLine;
+      const DecodeResult step = DecodeBytesPortable(state, text + consumed, kWindow, out + written);
+      consumed += step.consumed;
+      written += step.written;
+      stop = step.stop;
+      if (stop != DecodeStop::kEndOfText) break;
+      crc.Take(out, written);
+      carry = Carry::Of(state.position);
+      column = state.column;
+      longestLine = state.longestLine;
+      continue;
+    }
+    written += Emit(out + written, window, ~drop, escaped);
+    crc.Take(out, written);
+    // Bytes other than CR and LF make the lines; one LF at most, as lines of
+    // more than 64 bytes have, takes no branch.
+    std::uint64_t counted = ~(window.cr | window.lf);
+    if ((window.lf & (window.lf - 1)) == 0) {
+      const std::uint64_t before = (window.lf & (~window.lf + 1)) - 1;
+      const std::uint64_t upToLf = column + CountBits(counted & before);
+      // All ones when the window ends a line: a mask, not a branch, which
+      // would miss about every other window.
+      const std::uint64_t ended = 0 - std::uint64_t{window.lf != 0};
+      longestLine = std::max<std::uint64_t>(longestLine, upToLf & ended);
+      column = (CountBits(counted & ~before) & ended) | (upToLf & ~ended);
+    } else {
+      for (std::uint64_t lf = window.lf; lf != 0; lf &= lf - 1) {
+        const std::uint64_t before = (lf & (~lf + 1)) - 1;
+        longestLine = std::max<std::uint64_t>(longestLine, column + CountBits(counted & before));
+        column = 0;
+        counted &= ~before;
+      }
+      column += CountBits(counted);
+    }
+    carry = {window.equals >> 63, window.lf >> 63, startEquals >> 63, startDots >> 63};
+    consumed += kWindow;
+  }
+  if (stop == DecodeStop::kEndOfText) {
+    state.position = carry.Position();
+    state.column = column;
+    state.longestLine = longestLine;
+    const DecodeResult step = DecodeBytesPortable(state, text + consumed, length - consumed, out + written);
+    consumed += step.consumed;
+    written += step.written;
+    stop = step.stop;
+  }
+  state.crc = crc.Finish(out, written);
+  return {consumed, written, stop};
+}
+
+}  // namespace yenc::x86
