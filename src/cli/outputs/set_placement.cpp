@@ -108,9 +108,11 @@ std::string ReplacementProblem(const std::string &path, const std::string &sourc
 
 Placement PlaceSet(const OutputSet &set, bool force, const FileIdentities &sources) {
   Placement placement;
+  const std::int64_t count = CountOf(set.parts);
   std::vector<Move> moves;
-  moves.reserve(static_cast<std::size_t>(set.Files()));
-  for (std::int64_t part = 1; part <= set.Files(); ++part) {
+  moves.reserve(static_cast<std::size_t>(count));
+  for (std::int64_t index = 0; index < count; ++index) {
+    const std::int64_t part = PartAt(set.parts, index);
     const std::string final = set.Final(part);
     Move move = Move::kPlaced;
     const int error = PlacePart(set.Staged(part), final, force, move);
@@ -121,18 +123,19 @@ Placement PlaceSet(const OutputSet &set, bool force, const FileIdentities &sourc
     placement.problem = error == EEXIST ? "destination exists (" + ShownName(final) + ")"
                                         : "destination cannot be moved into place (" + ShownName(final) +
                                               "): " + SystemReason(error);
-    for (std::int64_t undone = part - 1; undone >= 1; --undone) {
-      Undo(set.Staged(undone), set.Final(undone), moves[static_cast<std::size_t>(undone - 1)]);
+    for (std::int64_t undone = index - 1; undone >= 0; --undone) {
+      const std::int64_t undonePart = PartAt(set.parts, undone);
+      Undo(set.Staged(undonePart), set.Final(undonePart), moves[static_cast<std::size_t>(undone)]);
     }
     return placement;
   }
   // The older files, swapped into the staging folder, go now.
-  for (std::int64_t part = 1; part <= set.Files(); ++part) {
-    if (moves[static_cast<std::size_t>(part - 1)] != Move::kSwapped) continue;
-    const std::string staged = set.Staged(part);
+  for (std::int64_t index = 0; index < count; ++index) {
+    if (moves[static_cast<std::size_t>(index)] != Move::kSwapped) continue;
+    const std::string staged = set.Staged(PartAt(set.parts, index));
     if (::unlink(staged.c_str()) != 0) placement.kept.push_back({staged, errno});
   }
-  if (force) RemoveOtherSets(set, sources, placement);
+  if (force && set.Whole()) RemoveOtherSets(set, sources, placement);
   SyncFolder(set.outputFolder);
   return placement;
 }

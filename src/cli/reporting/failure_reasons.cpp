@@ -86,10 +86,6 @@ std::string DescribeFailure(std::int32_t code, const std::string &source, const 
   }
 }
 
-<<<<<<< HEAD
-std::string PartsBeyondSet(std::int64_t parts) {
-  return "--parts names a part beyond the file's " + std::to_string(parts) + (parts == 1 ? " part" : " parts");
-=======
 std::string FewerBytesThanSize(const std::string &path, const std::string &label, std::int64_t size) {
   const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (descriptor < 0) return "";
@@ -100,7 +96,10 @@ std::string FewerBytesThanSize(const std::string &path, const std::string &label
   if (held >= size) return "";
   return "the file holds " + std::to_string(held) + " bytes, fewer than its size of " + std::to_string(size) +
          " says (as files of /sys do); encode a copy instead: cat " + label + " | yenc --name NAME -";
->>>>>>> main
+}
+
+std::string PartsBeyondSet(std::int64_t parts) {
+  return "--parts names a part beyond the file's " + std::to_string(parts) + (parts == 1 ? " part" : " parts");
 }
 
 }  // namespace yenc_cli

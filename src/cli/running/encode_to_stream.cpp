@@ -87,7 +87,7 @@ bool WithWriter(EncodingContext &context, OutputStream &output, std::int64_t &by
 constexpr std::size_t kGatheredBytes = std::size_t{4} << 20;
 
 std::optional<std::string> EncodePartsToStream(const FilePlan &plan, EncodingContext &context, OutputStream &output,
-                                               FileOutcome &outcome) {
+                                               FileOutcome &outcome, std::size_t job) {
   const std::optional<PartList> parts = PartsOfSet(context.parts, plan.partCount);
   if (!parts) return PartsBeyondSet(plan.partCount);
   OrderedParts relay(0, kGatheredBytes, [&](std::string_view text) {
@@ -97,21 +97,20 @@ std::optional<std::string> EncodePartsToStream(const FilePlan &plan, EncodingCon
     if (output.Error() == EPIPE) EndInterrupted(SIGPIPE, context.incomplete, context.console);
   });
   std::mutex largestMutex;
-  const auto encodePart = [&](std::size_t, emulated_host::YEncEncoderObject &encoder, const PartToEncode &part) {
+  const auto encodePart = [&](emulated_host::YEncEncoderObject &encoder, const PartToEncode &part) -> std::string {
     std::int64_t partBytesOut = 0;
     auto writer = context.host.NewStreamWriter([&](std::string_view chunk) {
       partBytesOut += static_cast<std::int64_t>(chunk.size());
       relay.Write(part.index, chunk);
     });
-    const bool encoded = encoder.EncodePartToStream(writer.Object()) && encoder.LastError() == yenc::kResultOk;
-    if (encoded) relay.Finish(part.index);
+    if (!encoder.EncodePartToStream(writer.Object()) || encoder.LastError() != yenc::kResultOk) return kClassFailure;
+    relay.Finish(part.index);
     const std::scoped_lock lock(largestMutex);
     outcome.largestPart = std::max(outcome.largestPart, partBytesOut);
-    return encoded;
+    return "";
   };
-  const auto failure =
-      EncodePartsAtOnce(plan, context, *parts, context.jobs, 0, encodePart, [&] { relay.Abandon(); });
-  if (failure) return plan.DescribeClassFailure(failure->code, "");
+  const auto failure = EncodePartsAtOnce(plan, context, *parts, job, encodePart, [&] { relay.Abandon(); });
+  if (failure) return failure->problem.empty() ? plan.DescribeClassFailure(failure->code, "") : failure->problem;
   outcome.parts = CountOf(*parts);
   return std::nullopt;
 }
@@ -141,7 +140,7 @@ FileOutcome EncodeToStream(const FilePlan &plan, EncodingContext &context, Outpu
       return fail(plan.DescribeClassFailure(encoder.LastError(), ""));
     }
     outcome.parts = 1;
-  } else if (const auto failure = EncodePartsToStream(plan, context, output, outcome)) {
+  } else if (const auto failure = EncodePartsToStream(plan, context, output, outcome, job)) {
     return fail(*failure);
   }
   if (plan.Changed()) return fail(kSourceChanged);

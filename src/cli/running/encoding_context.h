@@ -11,6 +11,7 @@
 #include "cli/outputs/set_placement.h"
 #include "cli/outputs/staging_folder.h"
 #include "cli/reporting/progress_meter.h"
+#include "cli/running/worker_share.h"
 #include "emulated_host/host.h"
 
 namespace yenc_cli {
@@ -21,7 +22,7 @@ struct EncodingContext {
   std::int32_t lineLength;
   std::optional<std::int32_t> partSize;
   std::optional<PartList> parts;  // none: every part
-  unsigned jobs;                  // encoder objects at once
+  WorkerShare &workers;           // encoder objects beyond one per file under way
   bool force;   // existing outputs are replaced
   bool usenet;  // what decoders reject fails the file
   Console &console;

@@ -144,14 +144,9 @@ int RunEncoding(const Options &options, const ClosedStreams &closed) {
   const std::vector<FilePlan> plans = PlanFiles(options, closed.input, spool, progress);
   const FileIdentities sources = SourceIdentities(plans);
   progress.SetTotal(TotalSize(plans));
-<<<<<<< HEAD
-  EncodingContext context{host,          *plugin.yencClass, options.lineLength, options.partSize, options.parts,
-                          JobCount(options), options.force, options.usenet, console, progress, incomplete};
-=======
-  EncodingContext context{host,           *plugin.yencClass, options.lineLength, options.partSize, options.force,
-                          options.usenet, console,           progress,           incomplete,       staging,
-                          sources};
->>>>>>> main
+  WorkerShare workers(JobCount(options) - std::min<unsigned>(JobCount(options), options.toStdout ? 1 : static_cast<unsigned>(std::max<std::size_t>(plans.size(), 1))));
+  EncodingContext context{host,    *plugin.yencClass, options.lineLength, options.partSize, options.parts, workers,
+                          options.force, options.usenet, console, progress, incomplete, staging, sources};
   std::vector<FileOutcome> outcomes(plans.size());
   if (options.toStdout) {
     EncodeAllToStream(plans, options, context, outcomes);

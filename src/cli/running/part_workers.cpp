@@ -4,60 +4,72 @@
 #include <atomic>
 #include <mutex>
 
+#include "cli/reporting/failure_reasons.h"
 #include "cli/running/job_pool.h"
 
 namespace yenc_cli {
 
+namespace {
+
+// The progress of a file's other workers goes under numbers that no file's
+// place on the command line reaches.
+constexpr unsigned kWorkerJobShift = 40;
+
+}  // namespace
+
 std::optional<PartFailure> EncodePartsAtOnce(const FilePlan &plan, EncodingContext &context, const PartList &parts,
-                                             unsigned workers, std::size_t firstJob, const EncodeOnePart &encode,
+                                             std::size_t job, const EncodeOnePart &encode,
                                              const std::function<void()> &stopping) {
   const std::int64_t count = CountOf(parts);
   const std::int64_t partSize = *context.partSize;
-  const std::int64_t fileBytes = plan.size.value_or(0);
   std::atomic<std::int64_t> next{0};
   std::atomic<bool> stopped{false};
   std::mutex failureMutex;
   std::optional<PartFailure> failure;
-  const auto fail = [&](std::int64_t index, std::int32_t code) {
+  const auto fail = [&](PartFailure failed) {
     {
       const std::scoped_lock lock(failureMutex);
-      if (!failure || index < failure->index) failure = PartFailure{index, code};
+      if (!failure || failed.number < failure->number) failure = std::move(failed);
     }
     if (!stopped.exchange(true)) stopping();
   };
 
-  const unsigned threads = static_cast<unsigned>(std::clamp<std::int64_t>(count, 1, std::max(workers, 1u)));
-  RunJobs(threads, threads, [&](std::size_t worker) {
+  const unsigned others =
+      context.workers.Take(static_cast<unsigned>(std::min<std::int64_t>(count - 1, 1 << 16)));
+  RunJobs(others + 1, others + 1, [&](std::size_t worker) {
+    const std::size_t shownAs = worker == 0 ? job : (worker << kWorkerJobShift) | job;
     emulated_host::YEncEncoderObject encoder(context.host, context.yencClass);
     encoder.SetLineLength(context.lineLength);
     auto source = context.host.NewFolderItem(plan.source);
     std::int64_t index = next++;
     if (index >= count || stopped) return;
     if (!encoder.BeginMultiPart(source.Object(), *context.partSize)) {
-      fail(index, encoder.LastError());
+      fail({PartAt(parts, index), encoder.LastError(), ""});
       return;
     }
     std::int64_t positioned = 1;  // the part the object encodes next
     for (; index < count && !stopped; index = next++) {
       const std::int64_t number = PartAt(parts, index);
       if (number != positioned && !encoder.SeekPart(static_cast<std::int32_t>(number))) {
-        fail(index, encoder.LastError());
+        fail({number, encoder.LastError(), ""});
         break;
       }
       const std::int64_t before = partSize * (number - 1);
-      const PartToEncode part{index, number, std::min(partSize, fileBytes - before), before};
-      context.progress.Starting(firstJob + worker,
-                                {plan.label, number, plan.partCount, fileBytes, before, part.bytes, ""});
-      const bool encoded = encode(worker, encoder, part);
-      context.progress.Finished(firstJob + worker, part.bytes);
-      if (!encoded) {
-        fail(index, encoder.LastError());
+      const PartToEncode part{index, number, std::min(partSize, plan.size - before), before};
+      context.progress.Starting(shownAs, {plan.label, number, plan.partCount, plan.size, before, part.bytes, ""});
+      std::string problem = encode(encoder, part);
+      context.progress.Finished(shownAs, part.bytes);
+      if (!problem.empty()) {
+        fail({number, encoder.LastError(), problem == kClassFailure ? "" : std::move(problem)});
         break;
       }
       positioned = number + 1;
     }
     encoder.EndMultiPart();
   });
+  context.workers.Give(others);
+  // A part count that the class found other than the plan's: the file changed since it was looked at.
+  if (failure && plan.Changed()) failure->problem = kSourceChanged;
   return failure;
 }
 

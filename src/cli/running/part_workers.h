@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "cli/options/part_list.h"
 #include "cli/running/encoding_context.h"
@@ -23,23 +24,25 @@ struct PartToEncode {
   std::int64_t bytesBefore;
 };
 
-// The part that failed first in the list, and the class's code for it.
+// The part that failed first in the list: why in words, or else the class's code.
 struct PartFailure {
-  std::int64_t index;
+  std::int64_t number;
   std::int32_t code;
+  std::string problem;
 };
 
-// Encodes one part with an object positioned at it; false when the class
-// reports a failure (its LastError tells which).
-using EncodeOnePart = std::function<bool(std::size_t worker, emulated_host::YEncEncoderObject &encoder,
-                                         const PartToEncode &part)>;
+// Encodes one part with an object positioned at it: empty when it went well,
+// else why not; kClassFailure when the class's LastError tells why.
+inline constexpr const char *kClassFailure = "the class failed";
+using EncodeOnePart = std::function<std::string(emulated_host::YEncEncoderObject &encoder, const PartToEncode &part)>;
 
-// Runs `encode` for every part of `parts` on up to `workers` threads, in list
-// order from a shared counter; after a failure no part is begun, and
-// `stopping` is called once so that parts under way can be ended. Each
-// worker's progress is shown under `firstJob` + its number.
+// Runs `encode` for every part of `parts`, on the file's own thread and on
+// the workers it can take from context.workers, in list order from a shared
+// counter; after a failure no part is begun, and `stopping` is called once so
+// that parts under way can be ended. The file's own thread shows its
+// progress as job `job`, the others under numbers above any file's.
 std::optional<PartFailure> EncodePartsAtOnce(const FilePlan &plan, EncodingContext &context, const PartList &parts,
-                                             unsigned workers, std::size_t firstJob, const EncodeOnePart &encode,
+                                             std::size_t job, const EncodeOnePart &encode,
                                              const std::function<void()> &stopping);
 
 }  // namespace yenc_cli
