@@ -342,6 +342,20 @@ class OutputSafetyTest(unittest.TestCase):
         self.assertIn(b"removed the 3 files of sets that were not complete", stderr)
         self.assertEqual(self.listing(), ["b.bin.yenc"])
 
+    def test_a_run_over_many_folders_holds_few_open(self):
+        # Each output folder's private folder goes with its last set: 60 of
+        # them under a limit of 40 descriptors.
+        for number in range(60):
+            write(os.path.join(self.root, "tree", f"d{number:02d}", "f.bin"), os.urandom(100))
+
+        def few_descriptors():
+            resource.setrlimit(resource.RLIMIT_NOFILE, (40, 40))
+        result = self.yenc("-q", "-r", "-j", "2", "-o", "out", "tree", preexec_fn=few_descriptors)
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        for number in range(60):
+            folder = os.path.join(self.out, "tree", f"d{number:02d}")
+            self.assertEqual(self.listing(folder), ["f.bin.yenc"])
+
     def test_outputs_keep_the_source_permissions(self):
         for mode in (0o600, 0o640, 0o444, 0o755):
             for options in ([], ["--part-size", "4K"]):

@@ -52,8 +52,18 @@ int PlacePart(const std::string &staged, const std::string &final, bool force, M
   return EEXIST;
 }
 
-void Undo(const std::string &staged, const std::string &final, Move move) {
-  Rename(final, staged, move == Move::kSwapped ? RENAME_EXCHANGE : RENAME_NOREPLACE);
+// The file system's number of a file of the set, to know it again.
+ino_t InodeOf(const std::string &path) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0 ? status.st_ino : 0;
+}
+
+// Takes the set's file back into the staging folder, and an older file back
+// to its name. Should what came back not be the set's own (someone replaced
+// it meanwhile), it goes back out: theirs stays theirs.
+void Undo(const std::string &staged, const std::string &final, Move move, ino_t own) {
+  const unsigned flags = move == Move::kSwapped ? RENAME_EXCHANGE : RENAME_NOREPLACE;
+  if (Rename(final, staged, flags) == 0 && InodeOf(staged) != own) Rename(staged, final, flags);
 }
 
 bool IsSource(const struct stat &status, const FileIdentities &sources) {
@@ -110,14 +120,19 @@ Placement PlaceSet(const OutputSet &set, bool force, const FileIdentities &sourc
   Placement placement;
   const std::int64_t count = CountOf(set.parts);
   std::vector<Move> moves;
+  std::vector<ino_t> inodes;
   moves.reserve(static_cast<std::size_t>(count));
+  inodes.reserve(static_cast<std::size_t>(count));
   for (std::int64_t index = 0; index < count; ++index) {
     const std::int64_t part = PartAt(set.parts, index);
     const std::string final = set.Final(part);
+    const std::string staged = set.Staged(part);
+    const ino_t inode = InodeOf(staged);
     Move move = Move::kPlaced;
-    const int error = PlacePart(set.Staged(part), final, force, move);
+    const int error = PlacePart(staged, final, force, move);
     if (error == 0) {
       moves.push_back(move);
+      inodes.push_back(inode);
       continue;
     }
     placement.problem = error == EEXIST ? "destination exists (" + ShownName(final) + ")"
@@ -125,7 +140,8 @@ Placement PlaceSet(const OutputSet &set, bool force, const FileIdentities &sourc
                                               "): " + SystemReason(error);
     for (std::int64_t undone = index - 1; undone >= 0; --undone) {
       const std::int64_t undonePart = PartAt(set.parts, undone);
-      Undo(set.Staged(undonePart), set.Final(undonePart), moves[static_cast<std::size_t>(undone)]);
+      const auto at = static_cast<std::size_t>(undone);
+      Undo(set.Staged(undonePart), set.Final(undonePart), moves[at], inodes[at]);
     }
     return placement;
   }
