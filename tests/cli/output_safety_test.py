@@ -188,7 +188,8 @@ class OutputSafetyTest(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
 
     def test_force_leaves_no_part_of_an_older_set(self):
-        foreign = ["a.bin.notes", "a.bin.x.yenc", "a.binary.yenc", "b.bin.yenc", "a.bin.0.yenc"]
+        # Others' files beside the sets, and a folder of a part's name, which is the user's too.
+        foreign = ["a.bin.notes", "a.bin.x.yenc", "a.binary.yenc", "b.bin.yenc", "a.bin.0.yenc", "a.bin.77.yenc/x"]
         # the older set's options, the new one's
         cases = [
             (["--part-size", "2K"], ["--part-size", "5000"]),
@@ -207,7 +208,7 @@ class OutputSafetyTest(unittest.TestCase):
                 self.assertEqual((result.returncode, result.stderr), (0, b""))
                 part_size = int(newer[1].replace("2K", "2048")) if newer else None
                 names, _ = check_output_set(self.out, self.a, 128, part_size)
-                self.assertEqual(self.listing(), sorted(names + foreign))
+                self.assertEqual(self.listing(), sorted(names + [name.split("/")[0] for name in foreign]))
                 for name in foreign:
                     self.assertEqual(read_bytes(os.path.join(self.out, name)), THEIRS)
 

@@ -89,6 +89,7 @@ class ParallelPartsTest(unittest.TestCase):
             (["-c", "--part-size", "1M", "--parts", "2-1"], 2, b"'2-1' is no list of parts such as 3,17-20"),
             (["-c", "--part-size", "1M", "--parts", "0"], 2, b"'0' is no list of parts"),
             (["-c", "--part-size", "1M", "--parts", "x"], 2, b"'x' is no list of parts"),
+            (["--verify", "--part-size", "1M", "--parts", "1"], 2, b"--verify and --parts exclude each other"),
             (["-c", "--part-size", "1M", "--parts", "2,5"], 1,
              b"f.bin: --parts names a part beyond the file's 3 parts"),
         ]

@@ -10,6 +10,7 @@
 #include "cli/options/numbers.h"
 #include "cli/options/output_names.h"
 #include "cli/options/part_list.h"
+#include "cli/reporting/shown_names.h"
 
 namespace yenc_cli {
 
@@ -17,7 +18,7 @@ namespace {
 
 enum LongOnly : int {
   kPartSize = 256, kParts, kLineLength, kPlugin, kName, kMaxSize, kFilesFrom, kFiles0From, kProgress, kNoWarnings, kUsenet,
-  kHelp, kVersion
+  kVerify, kHelp, kVersion
 };
 
 constexpr option kLongOptions[] = {
@@ -38,6 +39,9 @@ constexpr option kLongOptions[] = {
     {"progress", no_argument, nullptr, kProgress},
     {"no-warnings", no_argument, nullptr, kNoWarnings},
     {"usenet", no_argument, nullptr, kUsenet},
+    {"decode", no_argument, nullptr, 'd'},
+    {"test", no_argument, nullptr, 't'},
+    {"verify", no_argument, nullptr, kVerify},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
@@ -45,8 +49,6 @@ constexpr option kLongOptions[] = {
 
 // What posting tools use unless told otherwise: parts of 700 KiB.
 constexpr std::int32_t kUsenetPartSize = 700 * 1024;
-
-std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
 // The command-line element that holds the option just read: the one before
 // its value when the value came as the next element.
@@ -76,13 +78,13 @@ std::size_t LongOptionsMatching(std::string_view written) {
 std::string OptionProblem(char **argv, int code) {
   const std::string written = optopt != 0 ? WrittenOption(argv, optopt)
                                           : std::string(OptionElement(argv).substr(0, OptionElement(argv).find('=')));
-  if (code == ':') return "option " + Quoted(written) + " needs a value";
+  if (code == ':') return "option " + QuotedName(written) + " needs a value";
   // A known option that was given a value it does not take: getopt names it by its letter or code.
-  if (optopt != 0 && written.starts_with("--")) return "option " + Quoted(written) + " doesn't allow an argument";
+  if (optopt != 0 && written.starts_with("--")) return "option " + QuotedName(written) + " doesn't allow an argument";
   if (optopt == 0 && written.size() > 2 && LongOptionsMatching(std::string_view(written).substr(2)) > 1) {
-    return "option " + Quoted(written) + " is ambiguous";
+    return "option " + QuotedName(written) + " is ambiguous";
   }
-  return "unknown option " + Quoted(written);
+  return "unknown option " + QuotedName(written);
 }
 
 // The words for a size that cannot be taken; empty when it can.
@@ -90,8 +92,8 @@ std::string SizeProblem(const ByteCount &size, std::string_view text, std::strin
   switch (size.problem) {
     case ByteCount::Problem::kNone: return "";
     case ByteCount::Problem::kNotASize:
-      return Quoted(text) + " is not a size (a whole number, optionally followed by K, M, G or T)";
-    case ByteCount::Problem::kOutOfRange: return Quoted(text) + " is out of range: " + std::string(range);
+      return QuotedName(text) + " is not a size (a whole number, optionally followed by K, M, G or T)";
+    case ByteCount::Problem::kOutOfRange: return QuotedName(text) + " is out of range: " + std::string(range);
   }
   return "";
 }
@@ -99,9 +101,32 @@ std::string SizeProblem(const ByteCount &size, std::string_view text, std::strin
 // A name stands alone in the encoded text and starts the output file names.
 std::string GivenNameProblem(std::string_view name) {
   if (name.empty()) return "the name is empty";
-  if (name == "." || name == "..") return Quoted(name) + " is not a file name";
-  if (name.find('/') != std::string_view::npos) return Quoted(name) + " holds a '/': give a file name, not a path";
+  if (name == "." || name == "..") return QuotedName(name) + " is not a file name";
+  if (name.find('/') != std::string_view::npos) return QuotedName(name) + " holds a '/': give a file name, not a path";
   if (HoldsControlCharacter(name)) return "the name holds a control character, which the encoded text cannot carry";
+  return "";
+}
+
+// The options that the mode cannot follow.
+std::string ModeProblem(const Options &options, std::size_t standardInputs) {
+  if (options.mode == Mode::kEncode) {
+    if (options.verify && options.toStdout) {
+      return "--verify and -c exclude each other: the text sent to standard output cannot be read back";
+    }
+    if (options.verify && options.parts) {
+      return "--verify and --parts exclude each other: --verify reads a whole set back";
+    }
+    return "";
+  }
+  const char *mode = options.mode == Mode::kDecode ? "-d" : "-t";
+  const auto excluded = [&](const char *option) { return std::string(mode) + " and " + option + " exclude each other"; };
+  if (options.verify) return excluded("--verify") + ": --verify checks what encoding writes";
+  if (options.toStdout) return excluded("-c");
+  if (options.partSize || options.usenet) return excluded(options.partSize ? "--part-size" : "--usenet");
+  if (options.recursive) return excluded("-r");
+  if (standardInputs > 0) return std::string(mode) + " reads files only: save standard input to a file first";
+  if (options.mode == Mode::kTest && !options.outputFolder.empty()) return excluded("-o") + ": -t writes nothing";
+  if (options.mode == Mode::kTest && options.name) return excluded("--name") + ": -t writes nothing";
   return "";
 }
 
@@ -119,7 +144,7 @@ CommandLine ParseCommandLine(int argc, char **argv) {
   optind = 0;
   opterr = 0;
   for (;;) {
-    const int code = getopt_long(argc, argv, ":o:cfj:qrv", kLongOptions, nullptr);
+    const int code = getopt_long(argc, argv, ":o:cdfj:qrtv", kLongOptions, nullptr);
     if (code == -1) break;
     const std::string_view value = optarg != nullptr ? optarg : "";
     const auto written = [&] { return WrittenOption(argv, code); };
@@ -149,7 +174,7 @@ CommandLine ParseCommandLine(int argc, char **argv) {
         if (const auto length = ParseInt32(value)) {
           options.lineLength = *length;
         } else {
-          line.usageError = written() + ": " + Quoted(value) + " is not a whole number in the 32-bit range";
+          line.usageError = written() + ": " + QuotedName(value) + " is not a whole number in the 32-bit range";
         }
         break;
       case kName:
@@ -172,7 +197,7 @@ CommandLine ParseCommandLine(int argc, char **argv) {
         if (const auto jobs = ParseJobCount(value)) {
           options.jobs = *jobs;
         } else {
-          line.usageError = written() + ": " + Quoted(value) + " is not a number of jobs of 1 or more";
+          line.usageError = written() + ": " + QuotedName(value) + " is not a number of jobs of 1 or more";
         }
         break;
       case kFilesFrom:
@@ -197,6 +222,14 @@ CommandLine ParseCommandLine(int argc, char **argv) {
       case kProgress: options.progress = true; break;
       case kNoWarnings: options.warnings = false; break;
       case kUsenet: options.usenet = true; break;
+      case kVerify: options.verify = true; break;
+      case 'd':
+      case 't':
+        if (options.mode != Mode::kEncode && options.mode != (code == 'd' ? Mode::kDecode : Mode::kTest)) {
+          line.usageError = "-d and -t exclude each other: -t decodes without writing";
+        }
+        options.mode = code == 'd' ? Mode::kDecode : Mode::kTest;
+        break;
       case kHelp: line.request = Request::Help; break;
       case kVersion: line.request = Request::Version; break;
       default: line.usageError = OptionProblem(argv, code); break;
@@ -218,6 +251,8 @@ CommandLine ParseCommandLine(int argc, char **argv) {
     line.usageError = "standard input holds the list of " + listOnStandardInput + ", so it cannot also be a source";
   } else if (options.files.empty() && !listGiven) {
     line.usageError = "no file given";
+  } else if (const std::string problem = ModeProblem(options, standardInputs); !problem.empty()) {
+    line.usageError = problem;
   } else if (options.toStdout && !options.outputFolder.empty()) {
     line.usageError = "-o and -c exclude each other: -c writes everything to standard output";
   } else if (options.parts && !options.partSize) {
@@ -226,7 +261,7 @@ CommandLine ParseCommandLine(int argc, char **argv) {
     line.usageError = "standard input (-) can be read only once";
   } else if (options.name && options.recursive) {
     line.usageError = "--name names one file, and -r encodes the many under a folder";
-  } else if (options.name && options.files.size() > 1) {
+  } else if (options.name && options.mode == Mode::kEncode && options.files.size() > 1) {
     line.usageError = "--name names one file, but " + std::to_string(options.files.size()) + " are given";
   } else if (standardInputs == 1 && !options.name) {
     line.usageError = "standard input has no name of its own: give it one with --name TEXT";

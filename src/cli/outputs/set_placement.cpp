@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 #include "cli/options/output_names.h"
@@ -38,6 +39,9 @@ int PlacePart(const std::string &staged, const std::string &final, bool force, M
     move = Move::kPlaced;
     const int error = MoveToFreeName(staged, final);
     if (error != EEXIST || !force) return error;
+    // A folder is never swapped in: it would be removed with the older files.
+    struct stat status {};
+    if (::lstat(final.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) return EISDIR;
     move = Move::kSwapped;
     const int swapped = Rename(staged, final, RENAME_EXCHANGE);
     // Gone again since: try the free name once more.
@@ -50,6 +54,11 @@ int PlacePart(const std::string &staged, const std::string &final, bool force, M
     return swapped;
   }
   return EEXIST;
+}
+
+std::string MoveProblem(int error, const std::string &final) {
+  if (error == EEXIST) return "destination exists (" + ShownName(final) + ")";
+  return "destination cannot be moved into place (" + ShownName(final) + "): " + SystemReason(error);
 }
 
 // The file system's number of a file of the set, to know it again.
@@ -70,7 +79,8 @@ bool IsSource(const struct stat &status, const FileIdentities &sources) {
   return sources.contains({status.st_dev, status.st_ino});
 }
 
-// The older sets' other files of the same name: removed once the new set is in place.
+// The older sets' other files of the same name: removed once the new set is
+// in place. Only regular files: a folder or a link of such a name is the user's.
 void RemoveOtherSets(const OutputSet &set, const FileIdentities &sources, Placement &placement) {
   const std::string folderPath = set.outputFolder.empty() ? "." : set.outputFolder;
   const std::unique_ptr<DIR, int (*)(DIR *)> folder(::opendir(folderPath.c_str()), ::closedir);
@@ -82,7 +92,7 @@ void RemoveOtherSets(const OutputSet &set, const FileIdentities &sources, Placem
     if (!OfAnotherSet(entry->d_name, set.name, set.partCount)) continue;
     const std::string path = InFolder(set.outputFolder, entry->d_name);
     struct stat status {};
-    if (::stat(path.c_str(), &status) == 0 && IsSource(status, sources)) continue;
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || IsSource(status, sources)) continue;
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) placement.kept.push_back({path, errno});
   }
 }
@@ -135,9 +145,7 @@ Placement PlaceSet(const OutputSet &set, bool force, const FileIdentities &sourc
       inodes.push_back(inode);
       continue;
     }
-    placement.problem = error == EEXIST ? "destination exists (" + ShownName(final) + ")"
-                                        : "destination cannot be moved into place (" + ShownName(final) +
-                                              "): " + SystemReason(error);
+    placement.problem = MoveProblem(error, final);
     for (std::int64_t undone = index - 1; undone >= 0; --undone) {
       const std::int64_t undonePart = PartAt(set.parts, undone);
       const auto at = static_cast<std::size_t>(undone);
@@ -153,6 +161,19 @@ Placement PlaceSet(const OutputSet &set, bool force, const FileIdentities &sourc
   }
   if (force && set.Whole()) RemoveOtherSets(set, sources, placement);
   SyncFolder(set.outputFolder);
+  return placement;
+}
+
+Placement PlaceFile(const std::string &staged, const std::string &final, bool force) {
+  Placement placement;
+  Move move = Move::kPlaced;
+  if (const int error = PlacePart(staged, final, force, move); error != 0) {
+    placement.problem = MoveProblem(error, final);
+    return placement;
+  }
+  // The older file, swapped into the staging folder, goes now.
+  if (move == Move::kSwapped && ::unlink(staged.c_str()) != 0) placement.kept.push_back({staged, errno});
+  SyncFolder(std::filesystem::path(final).parent_path().string());
   return placement;
 }
 

@@ -25,6 +25,8 @@ struct EncodingContext {
   WorkerShare &workers;           // encoder objects beyond one per file under way
   bool force;   // existing outputs are replaced
   bool usenet;  // what decoders reject fails the file
+  // With --verify, the class that reads each set back; none without.
+  const emulated_host::RegisteredClass *decoderClass;
   Console &console;
   ProgressMeter &progress;
   IncompleteFiles &incomplete;

@@ -19,6 +19,7 @@
 #include "cli/interrupts/incomplete_files.h"
 #include "cli/running/job_pool.h"
 #include "cli/running/plugin_location.h"
+#include "cli/running/run_setup.h"
 #include "cli/reporting/progress_meter.h"
 #include "cli/interrupts/signal_watch.h"
 #include "cli/sources/spool_folder.h"
@@ -32,23 +33,6 @@ namespace {
 
 constexpr int kAllEncoded = 0;
 constexpr int kFailed = 1;
-
-// The output folder is made, or found wanting, once, rather than failing every file alike.
-std::string OutputFolderProblem(const std::string &folder) {
-  if (folder.empty()) return "";
-  const std::string problem = MakeFolders(folder);
-  return problem.empty() ? "" : "output folder " + ShownName(folder) + ": " + problem;
-}
-
-ProgressStyle ProgressStyleOf(const Options &options) {
-  // Text on the same terminal would be broken up by the progress line.
-  const bool textOnTerminal = options.toStdout && ::isatty(STDOUT_FILENO) == 1;
-  if (textOnTerminal) return ProgressStyle::kNone;
-  if (::isatty(STDERR_FILENO) == 1) {
-    return options.progress || !options.quiet ? ProgressStyle::kTerminal : ProgressStyle::kNone;
-  }
-  return options.progress ? ProgressStyle::kPlainLines : ProgressStyle::kNone;
-}
 
 // One file, with what is to be said of it before and after.
 template <typename Encode>
@@ -76,19 +60,18 @@ FileIdentities SourceIdentities(const std::vector<FilePlan> &plans) {
   return sources;
 }
 
-// Each in a message; true when there was any.
-bool ReportNotRemoved(const std::vector<IncompleteFiles::NotRemoved> &kept, Console &console) {
-  for (const IncompleteFiles::NotRemoved &entry : kept) {
-    console.Message("could not remove " + ShownName(entry.path) + ": " + SystemReason(entry.error));
-  }
-  return !kept.empty();
-}
-
-
 unsigned JobCount(const Options &options) {
   if (options.jobs != 0) return options.jobs;
   const unsigned processors = std::thread::hardware_concurrency();
   return processors != 0 ? processors : 1;
+}
+
+// The objects beyond one for each file under way at once, which files in parts
+// take for their other parts: with -c the files go one after another.
+unsigned SpareWorkers(const Options &options, std::size_t files) {
+  const unsigned jobs = JobCount(options);
+  const std::size_t busy = options.toStdout ? 1 : std::max<std::size_t>(files, 1);
+  return jobs - static_cast<unsigned>(std::min<std::size_t>(jobs, busy));
 }
 
 // Every file in command-line order, so that the text comes out the same every
@@ -109,11 +92,10 @@ void EncodeAllToStream(const std::vector<FilePlan> &plans, const Options &option
 }  // namespace
 
 int RunEncoding(const Options &options, const ClosedStreams &closed) {
-  BlockEndingSignals();
-  Console console(ProgressStyleOf(options), options.warnings);
-  IncompleteFiles incomplete;
-  ProgressMeter progress(console, options.lineLength);
-  const SignalWatch watch(incomplete, console, progress);
+  RunBasics basics(options);
+  Console &console = basics.console;
+  IncompleteFiles &incomplete = basics.incomplete;
+  ProgressMeter &progress = basics.progress;
   if (const std::optional<std::string> warning = LineLengthWarning(options.lineLength)) {
     if (options.usenet) {
       console.Message("--line-length: " + AsUsenetError(*warning));
@@ -132,7 +114,7 @@ int RunEncoding(const Options &options, const ClosedStreams &closed) {
 
   emulated_host::Host host;
   const std::string pluginPath = PluginPath(options.pluginPath);
-  const EncoderPlugin plugin = LoadEncoderPlugin(host, pluginPath);
+  const EncoderPlugin plugin = LoadEncoderPlugin(host, pluginPath, options.verify);
   if (!plugin.problem.empty()) {
     console.Message(plugin.problem);
     return kFailed;
@@ -144,9 +126,10 @@ int RunEncoding(const Options &options, const ClosedStreams &closed) {
   const std::vector<FilePlan> plans = PlanFiles(options, closed.input, spool, progress);
   const FileIdentities sources = SourceIdentities(plans);
   progress.SetTotal(TotalSize(plans));
-  WorkerShare workers(JobCount(options) - std::min<unsigned>(JobCount(options), options.toStdout ? 1 : static_cast<unsigned>(std::max<std::size_t>(plans.size(), 1))));
-  EncodingContext context{host,    *plugin.yencClass, options.lineLength, options.partSize, options.parts, workers,
-                          options.force, options.usenet, console, progress, incomplete, staging, sources};
+  WorkerShare workers(SpareWorkers(options, plans.size()));
+  EncodingContext context{host,    *plugin.yencClass, options.lineLength,  options.partSize, options.parts,
+                          workers, options.force,     options.usenet,      plugin.decoderClass, console,
+                          progress, incomplete,       staging,             sources};
   std::vector<FileOutcome> outcomes(plans.size());
   if (options.toStdout) {
     EncodeAllToStream(plans, options, context, outcomes);
