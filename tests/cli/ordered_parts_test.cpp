@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -28,17 +29,25 @@ struct Case {
   std::int64_t parts;
   int chunks;
   std::size_t bound;  // smaller than a part's text makes workers wait; 0 gathers nothing
+  bool slowOutput;    // gathered text takes long to go out, while later parts end
 };
 
 class OrderedPartsTest : public testing::TestWithParam<Case> {};
 
 // Workers take the parts in turn from a shared counter, as yenc's jobs do,
-// and the text comes out in part order whatever the bound.
+// and the text comes out in part order whatever the bound, from one worker
+// at a time.
 TEST_P(OrderedPartsTest, PutsOutEveryPartInOrder) {
   const Case &c = GetParam();
   const std::int64_t first = 3;
   std::string out;
-  OrderedParts relay(first, c.bound, [&](std::string_view text) { out.append(text); });
+  std::atomic<int> writing{0};
+  OrderedParts relay(first, c.bound, [&](std::string_view text) {
+    EXPECT_EQ(++writing, 1);
+    if (c.slowOutput && text.size() > 16) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    out.append(text);
+    --writing;
+  });
   std::atomic<std::int64_t> next{first};
   {
     std::vector<std::jthread> workers;
@@ -46,6 +55,8 @@ TEST_P(OrderedPartsTest, PutsOutEveryPartInOrder) {
       workers.emplace_back([&] {
         for (std::int64_t part = next++; part < first + c.parts; part = next++) {
           for (int chunk = 0; chunk < c.chunks; ++chunk) ASSERT_TRUE(relay.Write(part, Chunk(part, chunk)));
+          // As an encoder does between its last chunk and its return.
+          if (c.slowOutput) std::this_thread::sleep_for(std::chrono::milliseconds(1));
           relay.Finish(part);
         }
       });
@@ -55,9 +66,11 @@ TEST_P(OrderedPartsTest, PutsOutEveryPartInOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Relays, OrderedPartsTest,
-                         testing::Values(Case{"OneWorker", 1, 20, 5, 64}, Case{"GatheredWhole", 8, 200, 5, 1 << 20},
-                                         Case{"WaitingOnTheBound", 8, 200, 50, 40},
-                                         Case{"NothingGathered", 4, 100, 10, 0}),
+                         testing::Values(Case{"OneWorker", 1, 20, 5, 64, false},
+                                         Case{"GatheredWhole", 8, 200, 5, 1 << 20, false},
+                                         Case{"EndingWhileTheirTextGoesOut", 8, 100, 5, 1 << 20, true},
+                                         Case{"WaitingOnTheBound", 8, 200, 50, 40, false},
+                                         Case{"NothingGathered", 4, 100, 10, 0, false}),
                          [](const testing::TestParamInfo<Case> &relay) { return std::string(relay.param.name); });
 
 TEST(OrderedPartsAbandon, WakesWaitingWorkersAndPutsOutNothingMore) {

@@ -159,7 +159,7 @@ CommandLine ParseCommandLine(int argc, char **argv) {
       case kParts:
         options.parts = ParsePartList(value);
         if (!options.parts) {
-          line.usageError = written() + ": " + Quoted(value) + " is no list of parts such as 3,17-20";
+          line.usageError = written() + ": " + QuotedName(value) + " is no list of parts such as 3,17-20";
         }
         break;
       case kMaxSize: {

@@ -34,7 +34,7 @@ const std::string_view kUsageText =
     "                    (LIST - is standard input, which is then no FILE)\n"
     "  --verify          read each set back once written, decode it and compare it\n"
     "                    with its FILE byte for byte; a difference fails the file\n"
-    "    "  -j, --jobs N      N encoder objects at once (default: one per processor):\n"
+    "  -j, --jobs N      N encoder objects at once (default: one per processor):\n"
     "                    N files, or the parts of a file, at once; the text is\n"
     "                    always the same as when encoded one part after another\n"
     "  --max-size SIZE   copy at most SIZE bytes of standard input, a pipe or a file\n"

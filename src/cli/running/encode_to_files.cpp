@@ -37,7 +37,7 @@ class FileJob {
  public:
   FileJob(const FilePlan &plan, EncodingContext &context, std::size_t job)
       : plan_(plan), context_(context), job_(job), encoder_(context.host, context.yencClass),
-        set_{plan.outputFolder, "", plan.name, plan.partCount} {
+        set_{plan.outputFolder, "", plan.name, plan.partCount, {}} {
     encoder_.SetLineLength(context.lineLength);
   }
 
@@ -151,7 +151,8 @@ class FileJob {
     std::int64_t last = 0;
     std::string kept;
     for (std::int64_t index = 0; written_ && index < CountOf(set_.parts); ++index) {
-      const std::string staged = set_.Staged(PartAt(set_.parts, index));
+      const std::int64_t part = PartAt(set_.parts, index);
+      const std::string staged = set_.Staged(part);
       if (::unlink(staged.c_str()) == 0) {
         ++removed;
         last = part;

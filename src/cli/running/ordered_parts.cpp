@@ -28,7 +28,9 @@ bool OrderedParts::Write(std::int64_t part, std::string_view text) {
 void OrderedParts::Finish(std::int64_t part) {
   std::unique_lock lock(mutex_);
   if (abandoned_) return;
-  if (part != next_) {
+  // Not its turn yet, or its gathered text is still going out: whoever puts
+  // out the part before it, or that text, moves on past it.
+  if (part != next_ || flushing_) {
     gathered_[part].finished = true;
     return;
   }
