@@ -42,7 +42,7 @@ TEST_P(OrderedPartsTest, PutsOutEveryPartInOrder) {
   const std::int64_t first = 3;
   std::string out;
   std::atomic<int> writing{0};
-  OrderedParts relay(first, c.bound, [&](std::string_view text) {
+  OrderedParts relay(first, c.bound, c.bound * c.workers, [&](std::string_view text) {
     EXPECT_EQ(++writing, 1);
     if (c.slowOutput && text.size() > 16) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     out.append(text);
@@ -54,10 +54,11 @@ TEST_P(OrderedPartsTest, PutsOutEveryPartInOrder) {
     for (unsigned worker = 0; worker < c.workers; ++worker) {
       workers.emplace_back([&] {
         for (std::int64_t part = next++; part < first + c.parts; part = next++) {
-          for (int chunk = 0; chunk < c.chunks; ++chunk) ASSERT_TRUE(relay.Write(part, Chunk(part, chunk)));
+          OrderedParts::Writer writer(relay, part);
+          for (int chunk = 0; chunk < c.chunks; ++chunk) ASSERT_TRUE(writer.Write(Chunk(part, chunk)));
           // As an encoder does between its last chunk and its return.
           if (c.slowOutput) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-          relay.Finish(part);
+          writer.Finish();
         }
       });
     }
@@ -75,13 +76,17 @@ INSTANTIATE_TEST_SUITE_P(Relays, OrderedPartsTest,
 
 TEST(OrderedPartsAbandon, WakesWaitingWorkersAndPutsOutNothingMore) {
   std::string out;
-  OrderedParts relay(1, 4, [&](std::string_view text) { out.append(text); });
-  std::jthread later([&] { EXPECT_FALSE(relay.Write(2, "part two, longer than the bound")); });
-  ASSERT_TRUE(relay.Write(1, "one;"));
+  OrderedParts relay(1, 4, 4, [&](std::string_view text) { out.append(text); });
+  OrderedParts::Writer first(relay, 1);
+  std::jthread later([&] {
+    OrderedParts::Writer second(relay, 2);
+    EXPECT_FALSE(second.Write("part two, longer than the share"));
+  });
+  ASSERT_TRUE(first.Write("one;"));
   relay.Abandon();
   later.join();
-  EXPECT_FALSE(relay.Write(1, "more"));
-  relay.Finish(1);
+  EXPECT_FALSE(first.Write("more"));
+  first.Finish();
   EXPECT_TRUE(relay.Abandoned());
   EXPECT_EQ(out, "one;");
 }

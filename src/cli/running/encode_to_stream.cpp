@@ -83,14 +83,16 @@ bool WithWriter(EncodingContext &context, OutputStream &output, std::int64_t &by
 
 // Each worker's parts go out through the relay in part order, as one object
 // would give them; a worker whose part is not next gathers up to
-// kGatheredBytes of its text meanwhile.
-constexpr std::size_t kGatheredBytes = std::size_t{4} << 20;
+// kGatheredBytes of its text meanwhile, and the parts that ended before
+// their turn hold as much for each object of the run: with the texts kept
+// for reuse and the objects' own buffers, well within 4 MiB for each.
+constexpr std::size_t kGatheredBytes = std::size_t{1} << 20;
 
 std::optional<std::string> EncodePartsToStream(const FilePlan &plan, EncodingContext &context, OutputStream &output,
                                                FileOutcome &outcome, std::size_t job) {
   const std::optional<PartList> parts = PartsOfSet(context.parts, plan.partCount);
   if (!parts) return PartsBeyondSet(plan.partCount);
-  OrderedParts relay(0, kGatheredBytes, [&](std::string_view text) {
+  OrderedParts relay(0, kGatheredBytes, kGatheredBytes * context.workers.Jobs(), [&](std::string_view text) {
     outcome.bytesOut += static_cast<std::int64_t>(text.size());
     context.progress.Streamed(static_cast<std::int64_t>(text.size()));
     output.Write(text);
@@ -99,12 +101,14 @@ std::optional<std::string> EncodePartsToStream(const FilePlan &plan, EncodingCon
   std::mutex largestMutex;
   const auto encodePart = [&](emulated_host::YEncEncoderObject &encoder, const PartToEncode &part) -> std::string {
     std::int64_t partBytesOut = 0;
+    // Random data grows by about 3% in yEnc text, and a part adds its control lines.
+    OrderedParts::Writer relayed(relay, part.index, static_cast<std::size_t>(part.bytes + part.bytes / 16 + 256));
     auto writer = context.host.NewStreamWriter([&](std::string_view chunk) {
       partBytesOut += static_cast<std::int64_t>(chunk.size());
-      relay.Write(part.index, chunk);
+      relayed.Write(chunk);
     });
     if (!encoder.EncodePartToStream(writer.Object()) || encoder.LastError() != yenc::kResultOk) return kClassFailure;
-    relay.Finish(part.index);
+    relayed.Finish();
     const std::scoped_lock lock(largestMutex);
     outcome.largestPart = std::max(outcome.largestPart, partBytesOut);
     return "";

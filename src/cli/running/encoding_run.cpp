@@ -126,7 +126,7 @@ int RunEncoding(const Options &options, const ClosedStreams &closed) {
   const std::vector<FilePlan> plans = PlanFiles(options, closed.input, spool, progress);
   const FileIdentities sources = SourceIdentities(plans);
   progress.SetTotal(TotalSize(plans));
-  WorkerShare workers(SpareWorkers(options, plans.size()));
+  WorkerShare workers(JobCount(options), SpareWorkers(options, plans.size()));
   EncodingContext context{host,    *plugin.yencClass, options.lineLength,  options.partSize, options.parts,
                           workers, options.force,     options.usenet,      plugin.decoderClass, console,
                           progress, incomplete,       staging,             sources};

@@ -10,7 +10,10 @@ namespace yenc_cli {
 
 class WorkerShare {
  public:
-  explicit WorkerShare(unsigned spare) : spare_(spare) {}
+  WorkerShare(unsigned jobs, unsigned spare) : jobs_(jobs), spare_(spare) {}
+
+  // All the run may have at once.
+  unsigned Jobs() const { return jobs_; }
 
   // Up to `wanted` more workers: as many as are spare now.
   unsigned Take(unsigned wanted) {
@@ -25,6 +28,7 @@ class WorkerShare {
   void Give(unsigned count) { spare_ += count; }
 
  private:
+  const unsigned jobs_;
   std::atomic<unsigned> spare_;
 };
 
