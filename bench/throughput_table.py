@@ -1,6 +1,7 @@
 """Reads the lines of yenc_kernel_bench and peer_sabyenc.py on standard input
 (work,variant,data,MB/s) and prints the throughputs with their ratios to
-memcpy of the same data and, for the passes, to sabyenc."""
+memcpy of the same data and, for the passes, to sabyenc; then the bench's own
+ratios between kernels (work "ratio")."""
 
 import sys
 
@@ -9,9 +10,11 @@ DATA = ("random", "zeros", "escapes")
 
 def main():
     rates = {}
+    kernel_ratios = {}
     for line in sys.stdin:
         work, variant, data, rate = line.strip().split(",")
-        rates.setdefault((work, variant), {})[data] = float(rate)
+        table = kernel_ratios if work == "ratio" else rates
+        table.setdefault(variant if work == "ratio" else (work, variant), {})[data] = float(rate)
     memcpy = rates[("memcpy", "libc")]
     peer = rates.get(("sabyenc", "encode"), {})
 
@@ -30,6 +33,11 @@ def main():
         if work == "pass" and peer:
             row += f"   {ratios(values, peer)}"
         print(row)
+    if kernel_ratios:
+        print()
+        print(f"{'ratio, same rounds':<40}{header}")
+        for pair, values in kernel_ratios.items():
+            print(f"{pair:<40}" + "".join(f"{values[d]:>9.2f}" if d in values else f"{'-':>9}" for d in DATA))
 
 
 if __name__ == "__main__":

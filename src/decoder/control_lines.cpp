@@ -21,6 +21,7 @@ struct CrcField {
   bool present = false;
   bool hex = true;
   std::uint32_t value = 0;
+  std::int32_t digits = 0;
 };
 
 NumberField ReadNumber(std::string_view text) {
@@ -43,8 +44,17 @@ int HexDigit(char c) {
   return -1;
 }
 
+// The line length alone may be negative: the encoder takes any LineLength
+// and writes it as it is.
+NumberField ReadSignedNumber(std::string_view text) {
+  if (!text.starts_with('-')) return ReadNumber(text);
+  NumberField field = ReadNumber(From(text, 1));
+  field.value = -field.value;
+  return field;
+}
+
 CrcField ReadCrc(std::string_view text) {
-  CrcField field{true, !text.empty() && text.size() <= 8, 0};
+  CrcField field{true, !text.empty() && text.size() <= 8, 0, static_cast<std::int32_t>(text.size())};
   for (const char c : text) {
     const int digit = HexDigit(c);
     if (digit < 0) field.hex = false;
@@ -137,7 +147,7 @@ std::int32_t ReadBeginLine(std::string_view fields, BeginFields &out) {
       named = !out.name.empty();
       return false;
     }
-    if (key == "line") line = ReadNumber(value);
+    if (key == "line") line = ReadSignedNumber(value);
     if (key == "size") size = ReadNumber(value);
     if (key == "part") part = ReadNumber(value);
     if (key == "total") total = ReadNumber(value);
@@ -188,6 +198,9 @@ std::int32_t ReadEndLine(std::string_view fields, EndFields &out) {
   out.partCrc = partCrc.value;
   out.hasCrc = crc.present;
   out.crc = crc.value;
+  for (const CrcField &field : {partCrc, crc}) {
+    if (field.present && (out.crcDigits == 0 || field.digits < out.crcDigits)) out.crcDigits = field.digits;
+  }
   return kResultOk;
 }
 

@@ -10,14 +10,21 @@
 
 #include "layer_fixture.h"
 #include "linux_kernel32/system_call_faults.h"
-#include "support/noise_bytes.h"
 
 namespace k32::linux_layer::testing {
 namespace {
 
-using yenc::test::NoiseBytes;
-
 constexpr DWORD kChunk = 8192;  // the library's requests
+
+std::string Pattern(std::size_t size) {
+  std::string bytes(size, '\0');
+  std::uint32_t state = 1;
+  for (char &c : bytes) {
+    state = state * 1103515245u + 12345u;
+    c = static_cast<char>(state >> 24);
+  }
+  return bytes;
+}
 
 struct ReadFaultCase {
   const char *label;
@@ -34,7 +41,8 @@ class ReadFaultTest : public LayerTest, public ::testing::WithParamInterface<Rea
 // again the bytes go on from where they stopped.
 TEST_P(ReadFaultTest, ReportsTheBytesThatCameThenTheFailure) {
   const ReadFaultCase &c = GetParam();
-  const std::string content = NoiseBytes(700'000);
+  // Longer than the blocks read before the reading thread starts.
+  const std::string content = Pattern(3'000'000);
   WriteContent(PathOf("file.bin"), content);
   const ArmedFault fault(PathOf("file.bin"), {SystemCall::kRead, c.after, EIO, c.failures});
   const ScopedHandle file(Open("file.bin", kGenericRead, kFileShareRead | c.share, kOpenExisting));
@@ -43,7 +51,7 @@ TEST_P(ReadFaultTest, ReportsTheBytesThatCameThenTheFailure) {
   std::string delivered;
   int failedRequests = 0;
   std::optional<std::size_t> deliveredAtFirstFailure;
-  for (int request = 0; request < 200; ++request) {
+  for (int request = 0; request < 1000; ++request) {
     std::string buffer(kChunk, '\0');
     DWORD count = 0xDEADu;
     const BOOL ok = ReadFile(file.get(), buffer.data(), kChunk, &count, nullptr);
@@ -69,6 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadFaultCase{"InALaterBlock", 0, 300'000, 1},
                       ReadFaultCase{"TwiceInARow", 0, 4096, 2},
                       ReadFaultCase{"TwiceInARowInALaterBlock", 0, 600'000, 2},
+                      ReadFaultCase{"WhileReadingAhead", 0, 2'000'000, 1},
+                      ReadFaultCase{"TwiceInARowWhileReadingAhead", 0, 2'100'000, 2},
                       ReadFaultCase{"WithoutReadingAhead", kFileShareWrite, 4096, 1},
                       ReadFaultCase{"WithoutReadingAheadAtABoundary", kFileShareWrite, 16384, 1}),
     CaseLabel());
@@ -89,7 +99,7 @@ class WriteFaultTest : public LayerTest, public ::testing::WithParamInterface<Wr
 // bytes those calls accepted earlier were lost with the gathered block.
 TEST_P(WriteFaultTest, TheFailureReachesTheCallerAtTheLatestAtTheFlush) {
   const WriteFaultCase &c = GetParam();
-  const std::string content = NoiseBytes(c.total);
+  const std::string content = Pattern(c.total);
   WriteContent(PathOf("file.bin"), "");
   std::optional<ArmedFault> fault;
   fault.emplace(PathOf("file.bin"), c.fault);
