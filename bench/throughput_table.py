@@ -1,6 +1,7 @@
-"""Reads the lines of yenc_kernel_bench and peer_sabyenc.py on standard input
-(work,variant,data,MB/s) and prints the throughputs with their ratios to
-memcpy of the same data and, for the passes, to sabyenc."""
+"""Reads the lines of yenc_kernel_bench or yenc_decode_bench and of
+peer_sabyenc.py on standard input (work,variant,data,MB/s) and prints the
+throughputs with their ratios to memcpy of the same data and, for the passes
+and the decoding loops, to sabyenc encoding or decoding the same data."""
 
 import sys
 
@@ -13,7 +14,7 @@ def main():
         work, variant, data, rate = line.strip().split(",")
         rates.setdefault((work, variant), {})[data] = float(rate)
     memcpy = rates[("memcpy", "libc")]
-    peer = rates.get(("sabyenc", "encode"), {})
+    peers = {"pass": rates.get(("sabyenc", "encode"), {}), "decode": rates.get(("sabyenc", "decode"), {})}
 
     def cells(values):
         return "".join(f"{values[d]:>9.0f}" if d in values else f"{'-':>9}" for d in DATA)
@@ -27,8 +28,8 @@ def main():
     print(f"{'work':<10}{'variant':<14}{header}   {header}   {header}")
     for (work, variant), values in rates.items():
         row = f"{work:<10}{variant:<14}{cells(values)}   {ratios(values, memcpy)}"
-        if work == "pass" and peer:
-            row += f"   {ratios(values, peer)}"
+        if peers.get(work):
+            row += f"   {ratios(values, peers[work])}"
         print(row)
 
 

@@ -101,25 +101,29 @@ inline bool ControlLineIn(const std::uint8_t *text, std::uint64_t afterStartEqua
 
 }  // namespace
 
-YENC_KERNEL(YENC_VECTOR_ISA)
-DecodeResult YENC_DECODE_LOOP(DecodeState &state, const std::uint8_t *text, std::size_t length, std::uint8_t *out) {
-  std::size_t consumed = 0;
-  std::size_t written = 0;
-  DecodeStop stop = DecodeStop::kEndOfText;
-  const bool raw = state.raw;
-  YENC_DECODE_CRC crc(state.crc);
+namespace {
+
+// The loop over the text's whole windows, with `raw` fixed, so that what the
+// text of a server needs costs the text of a file nothing.
+template <bool kRaw>
+YENC_INLINE(YENC_VECTOR_ISA)
+DecodeResult DecodeWindows(DecodeState &state, const std::uint8_t *text, std::size_t length, std::uint8_t *out,
+                           YENC_DECODE_CRC &crc) {
+  const std::uint8_t *in = text;
+  const std::uint8_t *const windowsEnd = text + length / kWindow * kWindow;
+  std::uint8_t *to = out;
   Carry carry = Carry::Of(state.position);
   std::uint64_t column = state.column;
   std::uint64_t longestLine = state.longestLine;
-  while (length - consumed >= kWindow) {
-    const Window window = LoadWindow(text + consumed);
+  for (; in != windowsEnd; in += kWindow) {
+    const Window window = LoadWindow(in);
     const std::uint64_t escaped = (window.equals << 1) | carry.afterEquals;
     const std::uint64_t lineStarts = (window.lf << 1) | carry.lineStart;
     const std::uint64_t startEquals = lineStarts & window.equals;
     std::uint64_t drop = window.equals | window.cr | window.lf;
     std::uint64_t hard = (drop & escaped) | (lineStarts & window.cr);
     std::uint64_t startDots = 0;
-    if (raw) {
+    if constexpr (kRaw) {
       // A line's first dot is data; a dot right after it is dropped.
       const std::uint64_t dots = Find(window, '.');
       startDots = lineStarts & dots;
@@ -128,34 +132,32 @@ DecodeResult YENC_DECODE_LOOP(DecodeState &state, const std::uint8_t *text, std:
       hard |= afterStartDots & window.cr;
     }
     const std::uint64_t afterStartEquals = (startEquals << 1) | carry.lineStartEquals;
-    if ((hard | afterStartEquals) != 0 && (hard != 0 || ControlLineIn(text + consumed, afterStartEquals))) {
+    if ((hard | afterStartEquals) != 0 && (hard != 0 || ControlLineIn(in, afterStartEquals))) {
       state.position = carry.Position();
       state.column = column;
       state.longestLine = longestLine;
-      const DecodeResult step = DecodeBytesPortable(state, text + consumed, kWindow, out + written);
-      consumed += step.consumed;
-      written += step.written;
-      stop = step.stop;
-      if (stop != DecodeStop::kEndOfText) break;
-      crc.Take(out, written);
+      const DecodeResult step = DecodeBytesPortable(state, in, kWindow, to);
+      to += step.written;
+      if (step.stop != DecodeStop::kEndOfText) {
+        return {static_cast<std::size_t>(in - text) + step.consumed, static_cast<std::size_t>(to - out), step.stop};
+      }
+      crc.Take(out, static_cast<std::size_t>(to - out));
       carry = Carry::Of(state.position);
       column = state.column;
       longestLine = state.longestLine;
       continue;
     }
-    written += Emit(out + written, window, ~drop, escaped);
-    crc.Take(out, written);
+    to += Emit(to, window, ~drop, escaped);
+    crc.Take(out, static_cast<std::size_t>(to - out));
     // Bytes other than CR and LF make the lines; one LF at most, as lines of
     // more than 64 bytes have, takes no branch.
     std::uint64_t counted = ~(window.cr | window.lf);
     if ((window.lf & (window.lf - 1)) == 0) {
-      const std::uint64_t before = (window.lf & (~window.lf + 1)) - 1;
-      const std::uint64_t upToLf = column + CountBits(counted & before);
-      // All ones when the window ends a line: a mask, not a branch, which
-      // would miss about every other window.
+      const std::uint64_t before = window.lf ^ (window.lf - 1);
       const std::uint64_t ended = 0 - std::uint64_t{window.lf != 0};
-      longestLine = std::max<std::uint64_t>(longestLine, upToLf & ended);
-      column = (CountBits(counted & ~before) & ended) | (upToLf & ~ended);
+      const std::uint64_t line = (column + CountBits(counted & before)) & ended;
+      longestLine = std::max(longestLine, line);
+      column = column + CountBits(counted) - line;
     } else {
       for (std::uint64_t lf = window.lf; lf != 0; lf &= lf - 1) {
         const std::uint64_t before = (lf & (~lf + 1)) - 1;
@@ -166,19 +168,27 @@ DecodeResult YENC_DECODE_LOOP(DecodeState &state, const std::uint8_t *text, std:
       column += CountBits(counted);
     }
     carry = {window.equals >> 63, window.lf >> 63, startEquals >> 63, startDots >> 63};
-    consumed += kWindow;
   }
-  if (stop == DecodeStop::kEndOfText) {
-    state.position = carry.Position();
-    state.column = column;
-    state.longestLine = longestLine;
-    const DecodeResult step = DecodeBytesPortable(state, text + consumed, length - consumed, out + written);
-    consumed += step.consumed;
-    written += step.written;
-    stop = step.stop;
+  state.position = carry.Position();
+  state.column = column;
+  state.longestLine = longestLine;
+  return {static_cast<std::size_t>(in - text), static_cast<std::size_t>(to - out), DecodeStop::kEndOfText};
+}
+
+}  // namespace
+
+YENC_KERNEL(YENC_VECTOR_ISA)
+DecodeResult YENC_DECODE_LOOP(DecodeState &state, const std::uint8_t *text, std::size_t length, std::uint8_t *out) {
+  YENC_DECODE_CRC crc(state.crc);
+  DecodeResult result = state.raw ? DecodeWindows<true>(state, text, length, out, crc)
+                                  : DecodeWindows<false>(state, text, length, out, crc);
+  if (result.stop == DecodeStop::kEndOfText) {
+    const DecodeResult rest =
+        DecodeBytesPortable(state, text + result.consumed, length - result.consumed, out + result.written);
+    result = {result.consumed + rest.consumed, result.written + rest.written, rest.stop};
   }
-  state.crc = crc.Finish(out, written);
-  return {consumed, written, stop};
+  state.crc = crc.Finish(out, result.written);
+  return result;
 }
 
 }  // namespace yenc::x86
