@@ -41,26 +41,26 @@ constexpr std::size_t kWindow = 64;
 // the block is still in the first-level cache.
 class BlockCrc {
  public:
-  explicit BlockCrc(std::uint32_t running) : value_(running) {}
-  // After each window: the bytes written so far.
-  void Take(const std::uint8_t *out, std::size_t written) {
-    if (written - done_ >= kBlockBytes) Add(out, written);
+  BlockCrc(std::uint32_t running, const std::uint8_t *out) : value_(running), done_(out) {}
+  // After each window: the end of the bytes written so far.
+  void Take(const std::uint8_t *end) {
+    if (static_cast<std::size_t>(end - done_) >= kBlockBytes) Add(end);
   }
-  std::uint32_t Finish(const std::uint8_t *out, std::size_t written) {
-    Add(out, written);
+  std::uint32_t Finish(const std::uint8_t *end) {
+    Add(end);
     return value_;
   }
 
  private:
   static constexpr std::size_t kBlockBytes = 16384;
 
-  void Add(const std::uint8_t *out, std::size_t written) {
-    value_ = Crc32Update(value_, out + done_, static_cast<std::uint32_t>(written - done_));
-    done_ = written;
+  void Add(const std::uint8_t *end) {
+    value_ = Crc32Update(value_, done_, static_cast<std::uint32_t>(end - done_));
+    done_ = end;
   }
 
   std::uint32_t value_;
-  std::size_t done_ = 0;
+  const std::uint8_t *done_;
 };
 
 #ifndef YENC_DECODE_CRC
@@ -141,14 +141,14 @@ DecodeResult DecodeWindows(DecodeState &state, const std::uint8_t *text, std::si
       if (step.stop != DecodeStop::kEndOfText) {
         return {static_cast<std::size_t>(in - text) + step.consumed, static_cast<std::size_t>(to - out), step.stop};
       }
-      crc.Take(out, static_cast<std::size_t>(to - out));
+      crc.Take(to);
       carry = Carry::Of(state.position);
       column = state.column;
       longestLine = state.longestLine;
       continue;
     }
     to += Emit(to, window, ~drop, escaped);
-    crc.Take(out, static_cast<std::size_t>(to - out));
+    crc.Take(to);
     // Bytes other than CR and LF make the lines; one LF at most, as lines of
     // more than 64 bytes have, takes no branch.
     std::uint64_t counted = ~(window.cr | window.lf);
@@ -179,7 +179,7 @@ DecodeResult DecodeWindows(DecodeState &state, const std::uint8_t *text, std::si
 
 YENC_KERNEL(YENC_VECTOR_ISA)
 DecodeResult YENC_DECODE_LOOP(DecodeState &state, const std::uint8_t *text, std::size_t length, std::uint8_t *out) {
-  YENC_DECODE_CRC crc(state.crc);
+  YENC_DECODE_CRC crc(state.crc, out);
   DecodeResult result = state.raw ? DecodeWindows<true>(state, text, length, out, crc)
                                   : DecodeWindows<false>(state, text, length, out, crc);
   if (result.stop == DecodeStop::kEndOfText) {
@@ -187,7 +187,7 @@ DecodeResult YENC_DECODE_LOOP(DecodeState &state, const std::uint8_t *text, std:
         DecodeBytesPortable(state, text + result.consumed, length - result.consumed, out + result.written);
     result = {result.consumed + rest.consumed, result.written + rest.written, rest.stop};
   }
-  state.crc = crc.Finish(out, result.written);
+  state.crc = crc.Finish(out + result.written);
   return result;
 }
 
