@@ -9,8 +9,8 @@ removed before the next command runs.
     end_to_end.py YENC WORK_DIR MIB ROUNDS PNG
 
 Prints the throughput of each command (MB/s of source bytes), the ratios that
-the goals name, and the peak resident memory of yenc; draws the throughput
-table into PNG. Run with Debian's /usr/bin/python3, which has python3-sabyenc.
+the goals name, and the peak resident memory of yenc, also for a file of
+16 MiB cut into millions of parts; draws the throughput table into PNG. Run with Debian's /usr/bin/python3, which has python3-sabyenc.
 """
 
 import os
@@ -151,7 +151,32 @@ def main():
         if key.startswith("yenc"):
             print(f"  {command.label:<40}{command.peak_kib:>8d} KiB")
 
+    print()
+    many_parts_peaks(yenc, work, memory, peak_file)
+
     draw(commands, size, png, f"{mebibytes} MiB in the page cache, medians of {rounds} rounds")
+
+
+def many_parts_peaks(yenc, work, memory, peak_file):
+    """The peak resident memory of yenc for a file of 16 MiB in the most
+    parts: it should not grow with their number. Run once each; the first takes
+    minutes, for 16,777,216 blocks."""
+    source = os.path.join(work, "parts.bin")
+    make_source(source, 16 << 20)
+    out = os.path.join(memory or work, "parts")
+    commands = [
+        Command("yenc -c --part-size 1, 16,777,216 parts", [yenc, "-q", "-c", "--part-size", "1", source]),
+        Command("yenc -o DIR --part-size 64, 262,144 files", [yenc, "-q", "-o", out, "--part-size", "64", source],
+                out),
+    ]
+    print("  peak resident memory of yenc, 16 MiB in many parts (goal: under 16 MiB)")
+    try:
+        for command in commands:
+            command.run(peak_file)
+            print(f"  {command.label:<44}{command.peak_kib:>8d} KiB{statistics.median(command.seconds):>8.0f} s")
+    finally:
+        shutil.rmtree(out, ignore_errors=True)
+        os.remove(source)
 
 
 def draw(commands, size, png, subtitle):

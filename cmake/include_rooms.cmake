@@ -1,5 +1,6 @@
 # The rooms of src/ and what each may include: the table that
-# check_includes.cmake holds every include of src/ to.
+# check_includes.cmake holds every include of src/ to, and from which
+# room_targets.cmake makes each room's include path.
 #
 # Rooms are listed from the bottom up, and a room may use only rooms listed
 # above it, so that no two rooms include each other, even by way of a third.
@@ -20,6 +21,7 @@ set(YENC_ROOMS
   cli/options
   cli/interrupts
   cli/sources
+  cli/outputs
   cli/running
   cli)
 
@@ -35,7 +37,8 @@ set(YENC_ROOM_USES_cli/reporting contract)
 set(YENC_ROOM_USES_cli/options "")
 set(YENC_ROOM_USES_cli/interrupts cli/reporting)
 set(YENC_ROOM_USES_cli/sources cli/options cli/interrupts cli/reporting contract)
-set(YENC_ROOM_USES_cli/running cli/sources emulated_host contract)
+set(YENC_ROOM_USES_cli/outputs cli/options cli/interrupts cli/reporting)
+set(YENC_ROOM_USES_cli/running cli/sources cli/outputs emulated_host contract)
 set(YENC_ROOM_USES_cli cli/running)
 
 # Single includes allowed against the table, as "file: include". Each must

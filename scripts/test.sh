@@ -4,7 +4,7 @@
 # emulated-host tests under valgrind, a bounded fuzzing run; then the Windows
 # i686 build run under Wine against Wine's own KERNEL32. The suites of the two
 # release builds check their packages, which are then left in build/linux/
-# and build/win32/. Installs what both builds need first.
+# and build/win32/ with their SHA256SUMS. Installs what both builds need first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

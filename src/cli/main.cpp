@@ -6,9 +6,11 @@
 #include "cli/running/encoding_run.h"
 #include "cli/options/options.h"
 #include "cli/options/usage_text.h"
+#include "cli/sources/standard_streams.h"
 
 int main(int argc, char **argv) {
   using namespace yenc_cli;
+  const ClosedStreams closed = OpenClosedStandardStreams();
   const CommandLine line = ParseCommandLine(argc, argv);
   if (!line.usageError.empty()) {
     std::fprintf(stderr, "yenc: %s\nTry 'yenc --help' for more information.\n", line.usageError.c_str());
@@ -19,5 +21,5 @@ int main(int argc, char **argv) {
     case Request::Version: std::fwrite(kVersionText.data(), 1, kVersionText.size(), stdout); return 0;
     case Request::Encode: break;
   }
-  return RunEncoding(line.options);
+  return RunEncoding(line.options, closed);
 }

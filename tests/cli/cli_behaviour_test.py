@@ -25,7 +25,7 @@ import tempfile
 import time
 import unittest
 
-from yenc_blocks import Block, check_output_set, read_bytes, run_yenc, split_blocks
+from yenc_blocks import Block, check_output_set, read_bytes, run_yenc, shown_by_ls, split_blocks
 
 PROGRAM = None
 CLASSLESS_PLUGIN = None
@@ -297,9 +297,9 @@ class CliTest(unittest.TestCase):
                     os.remove(os.path.join(self.out, old))
                 result = self.yenc("-q", *options, "-o", "out", "--", *names)
                 self.assertEqual(result.returncode, 0, result.stderr)
-                # Every name outside ASCII is encoded byte for byte, and warned of.
+                # Every name outside ASCII is encoded byte for byte, and warned of, shown as ls shows it.
                 self.assertEqual(sorted(result.stderr.splitlines()),
-                                 sorted(b"yenc: " + os.fsencode(name) + b": warning: " + NON_ASCII_WARNING
+                                 sorted(b"yenc: " + shown_by_ls(self.root, name) + b": warning: " + NON_ASCII_WARNING
                                         for name in other_names))
                 for name in names:
                     check_output_set(self.out, os.path.join(self.root, name), 128, part_size)

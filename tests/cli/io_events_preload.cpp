@@ -3,15 +3,19 @@
 // thread still, so that a test makes a change during the encoding, or a
 // signal while files are half written, happen every time alike.
 //
-//   YENC_TEST_ON    create:SUFFIX  when a file whose name ends in SUFFIX is created
-//                   stdout         at the first write to standard output
+//   YENC_TEST_ON    create:SUFFIX    when a file whose name ends in SUFFIX is created
+//                   creating:SUFFIX  just before such a file is created
+//                   move:SUFFIX      just before a rename or link to a name that ends in SUFFIX
+//                   stdout           at the first write to standard output
 //   YENC_TEST_DO    grow:PATH      append 4,096 bytes to PATH
 //                   truncate:PATH  cut PATH to 100 bytes
 //                   touch:PATH     set PATH's times to 2001-09-09
 //                   replace:PATH   put a copy of PATH, its times kept, in its place
 //                   hold:MARKER    create MARKER, then sleep for good
+//                   make:PATH      create PATH holding "theirs\n", as another program would
 //   YENC_TEST_STDOUT_WRITES=PATH   append the size of every write to standard output to PATH
 //   YENC_TEST_LATE_POLL=MS         the first poll(2), the signal watch's, starts MS milliseconds late
+//   YENC_TEST_UNLINK_FAILS=SUFFIX  removing a path that ends in SUFFIX fails with EPERM
 //
 // The event fires once.
 #include <dlfcn.h>
@@ -21,6 +25,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -78,6 +83,12 @@ void Act() {
     if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) std::abort();
   } else if (verb == "replace") {
     CopyKeepingTimes(path);
+  } else if (verb == "make") {
+    using Open = int (*)(const char *, int, ...);
+    static const Open realOpen = Next<Open>("open");
+    const int made = realOpen(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (made < 0 || ::write(made, "theirs\n", 7) != 7) std::abort();
+    ::close(made);
   } else if (verb == "hold") {
     std::fclose(std::fopen(path.c_str(), "w"));
     for (;;) ::sleep(1000);
@@ -89,9 +100,30 @@ bool EndsWith(const char *path, const std::string &suffix) {
   return length >= suffix.size() && std::strcmp(path + length - suffix.size(), suffix.c_str()) == 0;
 }
 
-void Opened(const char *path, int flags) {
+// Whether the event is `moment` (e.g. "create:") for a path that ends in its suffix.
+bool Due(const char *moment, const char *path) {
   const std::string on = Setting("YENC_TEST_ON");
-  if ((flags & O_CREAT) != 0 && on.rfind("create:", 0) == 0 && EndsWith(path, on.substr(7))) Act();
+  const std::size_t length = std::strlen(moment);
+  return on.compare(0, length, moment) == 0 && EndsWith(path, on.substr(length));
+}
+
+void Opening(const char *path, int flags) {
+  if ((flags & O_CREAT) != 0 && Due("creating:", path)) Act();
+}
+
+void Opened(const char *path, int flags) {
+  if ((flags & O_CREAT) != 0 && Due("create:", path)) Act();
+}
+
+void Moving(const char *to) {
+  if (Due("move:", to)) Act();
+}
+
+bool UnlinkFails(const char *path) {
+  const std::string suffix = Setting("YENC_TEST_UNLINK_FAILS");
+  if (suffix.empty() || !EndsWith(path, suffix)) return false;
+  errno = EPERM;
+  return true;
 }
 
 mode_t ModeOf(int flags, va_list arguments) {
@@ -101,6 +133,7 @@ mode_t ModeOf(int flags, va_list arguments) {
 // The system's open routine of that name, then the event.
 int OpenThrough(const char *routine, const char *path, int flags, mode_t mode) {
   using Open = int (*)(const char *, int, ...);
+  Opening(path, flags);
   const int descriptor = Next<Open>(routine)(path, flags, mode);
   Opened(path, flags);
   return descriptor;
@@ -133,6 +166,7 @@ __attribute__((visibility("default"))) int openat(int folder, const char *path, 
   va_end(arguments);
   using OpenAt = int (*)(int, const char *, int, ...);
   static const OpenAt real = Next<OpenAt>("openat");
+  Opening(path, flags);
   const int descriptor = real(folder, path, flags, mode);
   Opened(path, flags);
   return descriptor;
@@ -160,6 +194,40 @@ __attribute__((visibility("default"))) int poll(pollfd *watched, nfds_t count, i
   const std::string late = Setting("YENC_TEST_LATE_POLL");
   if (!late.empty() && !polled.exchange(true)) ::usleep(static_cast<useconds_t>(std::stoi(late)) * 1000);
   return real(watched, count, milliseconds);
+}
+
+__attribute__((visibility("default"))) int renameat2(int fromFolder, const char *from, int toFolder, const char *to,
+                                                    unsigned flags) {
+  using RenameAt2 = int (*)(int, const char *, int, const char *, unsigned);
+  static const RenameAt2 real = Next<RenameAt2>("renameat2");
+  Moving(to);
+  return real(fromFolder, from, toFolder, to, flags);
+}
+
+__attribute__((visibility("default"))) int rename(const char *from, const char *to) {
+  using Rename = int (*)(const char *, const char *);
+  static const Rename real = Next<Rename>("rename");
+  Moving(to);
+  return real(from, to);
+}
+
+__attribute__((visibility("default"))) int link(const char *from, const char *to) {
+  using Link = int (*)(const char *, const char *);
+  static const Link real = Next<Link>("link");
+  Moving(to);
+  return real(from, to);
+}
+
+__attribute__((visibility("default"))) int unlink(const char *path) {
+  using Unlink = int (*)(const char *);
+  static const Unlink real = Next<Unlink>("unlink");
+  return UnlinkFails(path) ? -1 : real(path);
+}
+
+__attribute__((visibility("default"))) int remove(const char *path) {
+  using Remove = int (*)(const char *);
+  static const Remove real = Next<Remove>("remove");
+  return UnlinkFails(path) ? -1 : real(path);
 }
 
 }  // extern "C"

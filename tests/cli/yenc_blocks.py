@@ -26,6 +26,14 @@ def run_yenc(program, args, cwd=None, env=None, **kwargs):
     return result
 
 
+def shown_by_ls(folder, name):
+    """The name of a file in `folder` as GNU ls quotes it, as yenc's messages
+    should show it: bare when it needs no quoting."""
+    listed = subprocess.run(["ls", "-d", "--quoting-style=shell-escape", "--", os.fsencode(name)], cwd=folder,
+                            capture_output=True, env={**os.environ, "LC_ALL": "C.UTF-8"}, check=True)
+    return listed.stdout.rstrip(b"\n")
+
+
 def split_blocks(text):
     """Each yEnc block of a text, from its =ybegin line to its =yend line included."""
     blocks = []

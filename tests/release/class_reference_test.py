@@ -118,19 +118,17 @@ def deletion_rule(example, constants):
 # The situations of a call with a destination file, each with the code that the
 # whole-file call and the part call leave: (what, source, destination, what is
 # there before, cut the source short, limit the files' size, EncodeToFile's
-# code, EncodePartToFile's code).
-SOURCE_SIZE = 5 << 20
-PART_SIZE = 9 << 19  # 4.5 MiB: the part's text outgrows the limit below
-FILE_LIMIT = 4 << 20
+# code, EncodePartToFile's code). The limit lets the emulated host copy the
+# plugin, and a part's text outgrows it.
 SITUATIONS = [
-    ("a new file", "source.bin", "out.yenc", None, False, None, 0, 0),
-    ("someone else's file", "source.bin", "out.yenc", b"someone else's", False, None, -1007, -1007),
-    ("a nil destination", "source.bin", "nil", None, False, None, -1003, -1003),
-    ("a nil source", "nil", "out.yenc", None, False, None, -1001, -10100),
-    ("a missing source", "missing.bin", "out.yenc", None, False, None, -1002, -10100),
-    ("a missing folder", "source.bin", "missing/out.yenc", None, False, None, -1602, -1602),
-    ("a write that fails", "source.bin", "out.yenc", None, False, FILE_LIMIT, -1602, -1602),
-    ("a source cut short", "source.bin", "out.yenc", None, True, None, 1, 1),
+    ("a new file", "source.bin", "out.yenc", None, False, False, 0, 0),
+    ("someone else's file", "source.bin", "out.yenc", b"someone else's", False, False, -1007, -1007),
+    ("a nil destination", "source.bin", "nil", None, False, False, -1003, -1003),
+    ("a nil source", "nil", "out.yenc", None, False, False, -1001, -10100),
+    ("a missing source", "missing.bin", "out.yenc", None, False, False, -1002, -10100),
+    ("a missing folder", "source.bin", "missing/out.yenc", None, False, False, -1602, -1602),
+    ("a write that fails", "source.bin", "out.yenc", None, False, True, -1602, -1602),
+    ("a source cut short", "source.bin", "out.yenc", None, True, False, 1, 1),
 ]
 
 
@@ -206,7 +204,9 @@ class ClassReferenceTest(unittest.TestCase):
                     re.findall(r"^### ([^\n]+)\n(.*?)(?=^### |\Z)", chapter(self.reference, "Examples"), re.S | re.M)
                     for block in code_blocks(text) if ".Delete" in block]
         self.assertTrue(examples, "no example deletes a file after a failure")
-        content = random.Random(24).randbytes(SOURCE_SIZE)
+        file_limit = os.path.getsize(PLUGIN) + (1 << 20)
+        part_size = file_limit
+        content = random.Random(24).randbytes(file_limit + (1 << 20))
         for title, example in examples:
             constants = {name: int(value) for name, value in re.findall(r"Const (k\w+) = (-?\d+)", example)}
             deletes_after = deletion_rule(example, constants)
@@ -222,12 +222,13 @@ class ClassReferenceTest(unittest.TestCase):
                             file.write(before)
                     environment = None
                     if cut:
-                        environment = dict(os.environ, LD_PRELOAD=IO_EVENTS, YENC_TEST_ON="create:.yenc",
+                        environment = dict(os.environ, LD_PRELOAD=IO_EVENTS, ASAN_OPTIONS="verify_asan_link_order=0",
+                                           YENC_TEST_ON="create:.yenc",
                                            YENC_TEST_DO=f"truncate:{os.path.join(work, 'source.bin')}")
                     args = ["whole", source, destination] if whole else \
-                        ["begin", source, str(PART_SIZE), "part", destination]
+                        ["begin", source, str(part_size), "part", destination]
                     _, succeeded, code = calls(args, work, environment,
-                                               files_limited_to(limit) if limit else None)[-1]
+                                               files_limited_to(file_limit) if limit else None)[-1]
                     self.assertEqual(code, whole_code if whole else part_code)
 
                     there = os.path.exists(target)

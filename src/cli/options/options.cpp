@@ -131,7 +131,8 @@ CommandLine ParseCommandLine(int argc, char **argv) {
       }
       case kMaxSize: {
         const ByteCount size = ParseByteCount(value, 1, std::numeric_limits<std::int64_t>::max());
-        const std::string problem = SizeProblem(size, value, "the limit is at least 1 byte");
+        const std::string problem =
+            SizeProblem(size, value, "the limit is 1 to 9223372036854775807 bytes (just under 8388608T)");
         if (problem.empty()) options.maxSize = size.bytes;
         else line.usageError = written() + ": " + problem;
         break;

@@ -1,21 +1,24 @@
 #include "cli/options/output_names.h"
 
+#include <algorithm>
+
 namespace yenc_cli {
 
 namespace {
 
-std::string InFolder(std::string_view folder, std::string_view name) {
-  if (folder.empty()) return std::string(name);
-  std::string path(folder);
-  if (path.back() != '/') path += '/';
-  return path += name;
-}
+constexpr std::string_view kSuffix = ".yenc";
 
 std::string ZeroPadded(std::int64_t number, std::size_t width) {
   std::string digits = std::to_string(number);
   if (digits.size() < width) digits.insert(0, width - digits.size(), '0');
   return digits;
 }
+
+bool AllDigits(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::size_t Width(std::int64_t partCount) { return std::to_string(partCount).size(); }
 
 }  // namespace
 
@@ -36,16 +39,37 @@ bool HoldsControlCharacter(std::string_view name) {
   return false;
 }
 
-std::vector<std::string> OutputNames(std::string_view folder, std::string_view name, std::int64_t partCount) {
-  const std::string base(name);
-  if (partCount <= 1) return {InFolder(folder, base + ".yenc")};
-  const std::size_t width = std::to_string(partCount).size();
-  std::vector<std::string> names;
-  names.reserve(static_cast<std::size_t>(partCount));
-  for (std::int64_t part = 1; part <= partCount; ++part) {
-    names.push_back(InFolder(folder, base + "." + ZeroPadded(part, width) + ".yenc"));
+std::string InFolder(std::string_view folder, std::string_view name) {
+  if (folder.empty()) return std::string(name);
+  std::string path(folder);
+  if (path.back() != '/') path += '/';
+  return path += name;
+}
+
+std::string OutputFileName(std::string_view name, std::int64_t part, std::int64_t partCount) {
+  std::string fileName(name);
+  if (partCount > 1) fileName.append(".").append(ZeroPadded(part, Width(partCount)));
+  return fileName.append(kSuffix);
+}
+
+bool OfAnotherSet(std::string_view fileName, std::string_view name, std::int64_t partCount) {
+  if (fileName.size() < name.size() + kSuffix.size() || !fileName.starts_with(name) || !fileName.ends_with(kSuffix)) {
+    return false;
   }
-  return names;
+  std::string_view middle = fileName.substr(name.size(), fileName.size() - name.size() - kSuffix.size());
+  if (middle.empty()) return partCount > 1;
+  if (middle.front() != '.') return false;
+  middle.remove_prefix(1);
+  if (!AllDigits(middle) || std::all_of(middle.begin(), middle.end(), [](char c) { return c == '0'; })) return false;
+  if (partCount <= 1 || middle.size() != Width(partCount)) return true;
+  // Of the same width: another set's only beyond this one's last part.
+  return std::stoll(std::string(middle)) > partCount;
+}
+
+std::string_view PartOwner(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0 || !AllDigits(name.substr(dot + 1))) return {};
+  return name.substr(0, dot);
 }
 
 }  // namespace yenc_cli

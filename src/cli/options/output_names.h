@@ -3,13 +3,13 @@
 // A whole file NAME becomes NAME.yenc; part i of n becomes NAME.i.yenc, with i
 // zero-padded to the width of n, so the parts of a set sort in order. A file
 // that fits into one part is one whole block (the class writes no part fields
-// for it), so it takes the whole-file name.
+// for it), so it takes the whole-file name. Names are made one at a time, as
+// each is needed, so that a set of any number of parts costs no memory.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace yenc_cli {
 
@@ -24,8 +24,20 @@ std::string BaseName(std::string_view path);
 // no place in a name that people and decoders read.
 bool HoldsControlCharacter(std::string_view name);
 
-// The destination names of one file, in order: one whole-file name when
-// partCount is 1 or less, else one name per part.
-std::vector<std::string> OutputNames(std::string_view folder, std::string_view name, std::int64_t partCount);
+// `name` in `folder`; the name alone when the folder is empty (the current one).
+std::string InFolder(std::string_view folder, std::string_view name);
+
+// The file name of part `part` (from 1) of `name`'s set: the whole-file name
+// when partCount is 1 or less.
+std::string OutputFileName(std::string_view name, std::int64_t part, std::int64_t partCount);
+
+// Whether `fileName` is a name that some set of `name` takes, whole or in
+// parts of any number and padding, other than those of a set of partCount
+// parts: what an older set of the same name may have left beside it.
+bool OfAnotherSet(std::string_view fileName, std::string_view name, std::int64_t partCount);
+
+// The set name of which `name` would be a part's name, NAME for NAME.007,
+// that is, `name` without a last component of digits; empty when it has none.
+std::string_view PartOwner(std::string_view name);
 
 }  // namespace yenc_cli

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "cli/reporting/result_messages.h"
+#include "cli/reporting/shown_names.h"
 
 namespace yenc_cli {
 
@@ -72,14 +73,29 @@ std::string Composed(std::int32_t code, const std::string &detail, const std::st
 
 }  // namespace
 
-std::string DescribeFailure(std::int32_t code, const std::string &source, const std::string &destination) {
+std::string DescribeFailure(std::int32_t code, const std::string &source, const std::string &destination,
+                            const std::string &writtenAt) {
+  const std::string shown = destination.empty() ? "" : ShownName(destination);
   switch (code) {
     case yenc::kResultOpenFailed: return Composed(code, "", WhyNotReadable(source));
     case yenc::kResultDestinationNil:
-    case yenc::kResultDestinationExists: return Composed(code, destination, "");
-    case yenc::kResultDestinationNotWritten: return Composed(code, destination, WhyNotWritable(destination));
+    case yenc::kResultDestinationExists: return Composed(code, shown, "");
+    case yenc::kResultDestinationNotWritten:
+      return Composed(code, shown, WhyNotWritable(writtenAt.empty() ? destination : writtenAt));
     default: return Composed(code, "", "");
   }
+}
+
+std::string FewerBytesThanSize(const std::string &path, const std::string &label, std::int64_t size) {
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (descriptor < 0) return "";
+  std::int64_t held = 0;
+  char block[65536];
+  for (ssize_t got; held < size && (got = ::read(descriptor, block, sizeof block)) > 0;) held += got;
+  ::close(descriptor);
+  if (held >= size) return "";
+  return "the file holds " + std::to_string(held) + " bytes, fewer than its size of " + std::to_string(size) +
+         " says (as files of /sys do); encode a copy instead: cat " + label + " | yenc --name NAME -";
 }
 
 }  // namespace yenc_cli

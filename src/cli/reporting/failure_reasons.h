@@ -16,7 +16,14 @@ inline constexpr const char *kSourceChanged = "the file changed while it was bei
 
 // E.g. "source cannot be opened: Permission denied", or "destination cannot
 // be written (out/a.bin.yenc): No space left on device". `destination` is
-// empty for standard output.
-std::string DescribeFailure(std::int32_t code, const std::string &source, const std::string &destination);
+// empty for standard output; `writtenAt` is where the class wrote its text,
+// when that is not the destination itself.
+std::string DescribeFailure(std::int32_t code, const std::string &source, const std::string &destination,
+                            const std::string &writtenAt = "");
+
+// For a read that came short of a file that has not changed: "the file holds
+// 23 bytes, fewer than its size of 4096 ..." when it does (as files of /sys
+// do); empty when it holds its size or cannot be read.
+std::string FewerBytesThanSize(const std::string &path, const std::string &label, std::int64_t size);
 
 }  // namespace yenc_cli

@@ -1,13 +1,14 @@
 // One file encoded into new files by one YEncEncoder object: EncodeToFile for
 // a whole file, BeginMultiPart and EncodePartToFile for a set of parts.
 //
-// Nothing is overwritten: a set is refused before its first part when any of
-// its names exists, or with --force those files are removed first and the new
-// ones still created new. When a part or a whole file fails after its
-// destination was created, or the source changed while it was encoded, every
-// file of that file's set that this call created is removed, so that nothing
-// is left that looks complete. Until its set is complete, each file is listed
-// as incomplete, for an interrupted run to remove.
+// The set is written into the run's staging folder and moves to its final
+// names only once every file of it is written and flushed and the source is
+// still as it was looked at (see set_placement.h), so that a final name never
+// holds a file that is not complete, and nothing the run did not make is ever
+// removed. A set is refused before its first part when any of its names
+// exists; with --force such a file is replaced once the new set is complete,
+// unless it is a folder or a source of the run. When a part fails, or the
+// source changed, the set's files are removed from the staging folder.
 #pragma once
 
 #include <cstddef>

@@ -88,10 +88,10 @@ FileOutcome EncodeToStream(const FilePlan &plan, EncodingContext &context, Outpu
   encoder.SetLineLength(context.lineLength);
   auto source = context.host.NewFolderItem(plan.source);
   FileOutcome outcome;
-  const std::int64_t bytes = plan.size.value_or(0);
+  const std::int64_t bytes = plan.size;
 
   // A file that fits into one part is one whole block, as in its file.
-  if (!context.partSize || !plan.size || plan.WholeFile()) {
+  if (!context.partSize || plan.WholeFile()) {
     context.progress.Starting(job, {plan.label, 1, 1, bytes, 0, bytes, ""});
     const bool encoded = WithWriter(context, output, outcome.bytesOut,
                                     [&](void *writer) { return encoder.EncodeToStream(source.Object(), writer); });

@@ -7,6 +7,8 @@
 
 #include "cli/reporting/console.h"
 #include "cli/interrupts/incomplete_files.h"
+#include "cli/outputs/set_placement.h"
+#include "cli/outputs/staging_folder.h"
 #include "cli/reporting/progress_meter.h"
 #include "emulated_host/host.h"
 
@@ -22,6 +24,8 @@ struct EncodingContext {
   Console &console;
   ProgressMeter &progress;
   IncompleteFiles &incomplete;
+  StagingFolders &staging;
+  const FileIdentities &sources;  // every source of the run
 };
 
 struct FileOutcome {
@@ -32,6 +36,7 @@ struct FileOutcome {
   std::int64_t bytesOut = 0;     // encoded bytes written
   std::int64_t largestPart = 0;  // encoded bytes of the largest block
   double seconds = 0.0;          // from the start of the file's encoding to its end
+  bool cleanUpFailed = false;    // a file that was to go stays
 };
 
 }  // namespace yenc_cli

@@ -23,6 +23,8 @@
 #include "cli/interrupts/signal_watch.h"
 #include "cli/sources/spool_folder.h"
 #include "cli/running/summary.h"
+#include "cli/outputs/staging_folder.h"
+#include "cli/reporting/shown_names.h"
 
 namespace yenc_cli {
 
@@ -35,7 +37,7 @@ constexpr int kFailed = 1;
 std::string OutputFolderProblem(const std::string &folder) {
   if (folder.empty()) return "";
   const std::string problem = MakeFolders(folder);
-  return problem.empty() ? "" : "output folder " + folder + ": " + problem;
+  return problem.empty() ? "" : "output folder " + ShownName(folder) + ": " + problem;
 }
 
 ProgressStyle ProgressStyleOf(const Options &options) {
@@ -62,9 +64,26 @@ FileOutcome EncodeFile(const FilePlan &plan, const Options &options, Console &co
 
 std::int64_t TotalSize(const std::vector<FilePlan> &plans) {
   std::int64_t total = 0;
-  for (const FilePlan &plan : plans) total += plan.size.value_or(0);
+  for (const FilePlan &plan : plans) total += plan.size;
   return total;
 }
+
+FileIdentities SourceIdentities(const std::vector<FilePlan> &plans) {
+  FileIdentities sources;
+  for (const FilePlan &plan : plans) {
+    if (plan.state) sources.insert({plan.state->device, plan.state->inode});
+  }
+  return sources;
+}
+
+// Each in a message; true when there was any.
+bool ReportNotRemoved(const std::vector<IncompleteFiles::NotRemoved> &kept, Console &console) {
+  for (const IncompleteFiles::NotRemoved &entry : kept) {
+    console.Message("could not remove " + ShownName(entry.path) + ": " + SystemReason(entry.error));
+  }
+  return !kept.empty();
+}
+
 
 unsigned JobCount(const Options &options) {
   if (options.jobs != 0) return options.jobs;
@@ -89,7 +108,7 @@ void EncodeAllToStream(const std::vector<FilePlan> &plans, const Options &option
 
 }  // namespace
 
-int RunEncoding(const Options &options) {
+int RunEncoding(const Options &options, const ClosedStreams &closed) {
   BlockEndingSignals();
   Console console(ProgressStyleOf(options), options.warnings);
   IncompleteFiles incomplete;
@@ -106,6 +125,10 @@ int RunEncoding(const Options &options) {
     console.Message(problem);
     return kFailed;
   }
+  if (options.toStdout && closed.output) {
+    console.Message("standard output is closed, so the encoded text has nowhere to go (redirect it, or use -o DIR)");
+    return kFailed;
+  }
 
   emulated_host::Host host;
   const std::string pluginPath = PluginPath(options.pluginPath);
@@ -117,10 +140,13 @@ int RunEncoding(const Options &options) {
 
   const auto start = std::chrono::steady_clock::now();
   SpoolFolder spool(incomplete);
-  const std::vector<FilePlan> plans = PlanFiles(options, spool, progress);
+  StagingFolders staging(incomplete, console);
+  const std::vector<FilePlan> plans = PlanFiles(options, closed.input, spool, progress);
+  const FileIdentities sources = SourceIdentities(plans);
   progress.SetTotal(TotalSize(plans));
-  EncodingContext context{host,          *plugin.yencClass, options.lineLength, options.partSize, options.force,
-                          options.usenet, console,           progress,           incomplete};
+  EncodingContext context{host,           *plugin.yencClass, options.lineLength, options.partSize, options.force,
+                          options.usenet, console,           progress,           incomplete,       staging,
+                          sources};
   std::vector<FileOutcome> outcomes(plans.size());
   if (options.toStdout) {
     EncodeAllToStream(plans, options, context, outcomes);
@@ -130,6 +156,8 @@ int RunEncoding(const Options &options) {
           EncodeFile(plans[index], options, console, [&] { return EncodeToFiles(plans[index], context, index); });
     });
   }
+  const bool cleanUpFailed = ReportNotRemoved(staging.Remove(), console) | ReportNotRemoved(spool.Clear(), console) |
+                             staging.SweepFailed();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   console.ClearProgress();
 
@@ -140,7 +168,8 @@ int RunEncoding(const Options &options) {
   const std::vector<std::string> problems = host.Problems();
   for (const std::string &problem : problems) console.Message("the plugin broke a rule of the host: " + problem);
   if (!options.quiet) console.Message(SummaryLine(totals, seconds));
-  return totals.failed == 0 && problems.empty() ? kAllEncoded : kFailed;
+  const bool allEncoded = totals.failed == 0 && !totals.cleanUpFailed && !cleanUpFailed && problems.empty();
+  return allEncoded ? kAllEncoded : kFailed;
 }
 
 }  // namespace yenc_cli

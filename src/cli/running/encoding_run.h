@@ -4,9 +4,10 @@
 #pragma once
 
 #include "cli/options/options.h"
+#include "cli/sources/standard_streams.h"
 
 namespace yenc_cli {
 
-int RunEncoding(const Options &options);
+int RunEncoding(const Options &options, const ClosedStreams &closed);
 
 }  // namespace yenc_cli

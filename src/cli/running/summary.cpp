@@ -20,6 +20,7 @@ std::string PartsAndSizes(std::int64_t parts, const char *separator, std::int64_
 }  // namespace
 
 void Totals::Add(const FileOutcome &outcome) {
+  cleanUpFailed = cleanUpFailed || outcome.cleanUpFailed;
   if (outcome.skipped) {
     ++skipped;
     return;

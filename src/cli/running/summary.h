@@ -17,6 +17,7 @@ struct Totals {
   std::int64_t parts = 0;
   std::int64_t bytesIn = 0;
   std::int64_t bytesOut = 0;
+  bool cleanUpFailed = false;
 
   void Add(const FileOutcome &outcome);
 };

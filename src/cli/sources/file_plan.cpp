@@ -9,17 +9,23 @@
 #include <system_error>
 #include <unordered_set>
 
+#include "cli/options/output_names.h"
 #include "cli/reporting/failure_reasons.h"
 #include "cli/reporting/interop_warnings.h"
-#include "cli/options/output_names.h"
+#include "cli/reporting/result_messages.h"
+#include "cli/reporting/shown_names.h"
 #include "cli/sources/folders.h"
 #include "contract/yenc_encoder.h"
 
 namespace yenc_cli {
 
-std::string FilePlan::DescribeClassFailure(std::int32_t code, const std::string &destination) const {
-  if (code == yenc::kResultLastReadFailed && Changed()) return kSourceChanged;
-  return DescribeFailure(code, source, destination);
+std::string FilePlan::DescribeClassFailure(std::int32_t code, const std::string &destination,
+                                           const std::string &writtenAt) const {
+  if (code == yenc::kResultLastReadFailed) {
+    if (Changed()) return kSourceChanged;
+    if (std::string fewer = FewerBytesThanSize(source, label, size); !fewer.empty()) return fewer;
+  }
+  return DescribeFailure(code, source, destination, writtenAt);
 }
 
 namespace {
@@ -37,21 +43,29 @@ void Spool(FilePlan &plan, int descriptor, const Options &options, SpoolFolder &
   }
   plan.source = copy.path;
   plan.size = copy.size;
+  plan.state = StateOf(copy.path);
 }
 
 // Fills in what the class opens, and the size and state.
-void PlanSource(FilePlan &plan, const Options &options, SpoolFolder &spool, ProgressMeter &progress,
+void PlanSource(FilePlan &plan, const Options &options, bool inputClosed, SpoolFolder &spool, ProgressMeter &progress,
                 std::size_t job) {
   plan.source = plan.path;
   if (plan.path == kStandardInput) {
+    if (inputClosed) {
+      plan.problem = "it is closed, so there is nothing to read (give yenc a file, or redirect standard input)";
+      return;
+    }
     Spool(plan, STDIN_FILENO, options, spool, progress, job);
     return;
   }
   struct stat status {};
-  // A file that cannot be looked at is left to the class, which says what is wrong with it.
-  if (::stat(plan.path.c_str(), &status) != 0) return;
+  if (::stat(plan.path.c_str(), &status) != 0) {
+    plan.problem = DescribeResult(yenc::kResultOpenFailed) + ": " + SystemReason(errno);
+    return;
+  }
+  plan.mode = status.st_mode & 0777;
   if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) {
-    plan.problem = "a device is not encoded, as it may never end (for part of one: head -c SIZE " + plan.path +
+    plan.problem = "a device is not encoded, as it may never end (for part of one: head -c SIZE " + plan.label +
                    " | yenc --name NAME -)";
     return;
   }
@@ -122,18 +136,41 @@ void Warn(FilePlan &plan, const Options &options, const char *warning) {
   else if (plan.problem.empty()) plan.problem = AsUsenetError(warning);
 }
 
+// The destination that an earlier file shares with `plan`, or whose older
+// sets `plan` would remove with --force (and the other way round); empty when
+// there is none. Told apart by names and part counts alone: two files of one
+// name, or a file named as a part of another's set (NAME.3 beside NAME).
+class ClaimedNames {
+ public:
+  std::string Shared(const FilePlan &plan) {
+    // Keyed by the folder and the name: a byte that no path holds parts them.
+    const std::string key = plan.outputFolder + '\0' + plan.name;
+    const std::string_view owner = PartOwner(plan.name);
+    const std::string ownerKey = plan.outputFolder + '\0' + std::string(owner);
+    const bool shared = names_.contains(key) || owners_.contains(key) || (!owner.empty() && names_.contains(ownerKey));
+    names_.insert(key);
+    if (!owner.empty()) owners_.insert(ownerKey);
+    return shared ? InFolder(plan.outputFolder, OutputFileName(plan.name, 1, plan.partCount)) : "";
+  }
+
+ private:
+  std::unordered_set<std::string> names_;
+  std::unordered_set<std::string> owners_;  // NAME of every NAME.digits among names_
+};
+
 }  // namespace
 
-std::vector<FilePlan> PlanFiles(const Options &options, SpoolFolder &spool, ProgressMeter &progress) {
+std::vector<FilePlan> PlanFiles(const Options &options, bool inputClosed, SpoolFolder &spool, ProgressMeter &progress) {
   const std::vector<Source> sources = ListSources(options);
   std::vector<FilePlan> plans;
   plans.reserve(sources.size());
-  std::unordered_set<std::string> claimed;
+  ClaimedNames claimed;
   for (const Source &given : sources) {
     FilePlan plan;
     plan.path = given.path;
-    plan.label = given.path == kStandardInput ? "standard input" : given.path;
+    plan.label = given.path == kStandardInput ? "standard input" : ShownName(given.path);
     plan.name = options.name.value_or(BaseName(given.path));
+    plan.outputFolder = given.outputFolder;
     if (!given.problem.empty()) {
       plan.problem = given.problem;
     } else if (!options.force && EndsInYenc(given.path)) {
@@ -145,22 +182,16 @@ std::vector<FilePlan> PlanFiles(const Options &options, SpoolFolder &spool, Prog
       plan.problem = "the name holds a control character, which the encoded text cannot carry; "
                      "give the file another name with --name TEXT";
     } else {
-      PlanSource(plan, options, spool, progress, plans.size());
+      PlanSource(plan, options, inputClosed, spool, progress, plans.size());
     }
     if (plan.problem.empty() && plan.size == 0) Warn(plan, options, kEmptySourceWarning);
     if (plan.problem.empty() && HoldsNonAscii(plan.name)) Warn(plan, options, kNonAsciiNameWarning);
-    // With a size unknown, the class itself will say what is wrong with the file.
-    if (options.partSize && plan.size) plan.partCount = CountParts(*plan.size, *options.partSize);
+    if (options.partSize) plan.partCount = CountParts(plan.size, *options.partSize);
     if (!options.toStdout && plan.problem.empty()) {
-      plan.destinations = OutputNames(given.outputFolder, plan.name, plan.partCount);
-      for (const std::string &destination : plan.destinations) {
-        if (!claimed.insert(destination).second && plan.sharedDestination.empty()) {
-          plan.sharedDestination = destination;
-        }
-      }
+      plan.sharedDestination = claimed.Shared(plan);
       if (given.outputFolder != options.outputFolder) {
         if (const std::string problem = MakeFolders(given.outputFolder); !problem.empty()) {
-          plan.problem = "output folder " + given.outputFolder + " cannot be made: " + problem;
+          plan.problem = "output folder " + ShownName(given.outputFolder) + " cannot be made: " + problem;
         }
       }
     }

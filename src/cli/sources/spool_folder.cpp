@@ -55,12 +55,20 @@ bool WriteAll(int descriptor, const char *bytes, std::size_t count) {
 
 }  // namespace
 
-SpoolFolder::~SpoolFolder() { Discard(made_); }
+SpoolFolder::~SpoolFolder() { Clear(); }
 
+std::vector<IncompleteFiles::NotRemoved> SpoolFolder::Clear() {
+  std::vector<IncompleteFiles::NotRemoved> kept = incomplete_.Remove(made_);
+  made_.clear();
+  return kept;
+}
+
+// What cannot be removed now is tried again, and told, at the end of the run.
 void SpoolFolder::Discard(const std::vector<std::string> &paths) {
-  incomplete_.Remove(paths);
+  const std::vector<IncompleteFiles::NotRemoved> kept = incomplete_.Remove(paths);
   std::erase_if(made_, [&](const std::string &path) {
-    return std::find(paths.begin(), paths.end(), path) != paths.end();
+    const bool discarded = std::find(paths.begin(), paths.end(), path) != paths.end();
+    return discarded && std::none_of(kept.begin(), kept.end(), [&](const auto &entry) { return entry.path == path; });
   });
 }
 

@@ -6,7 +6,7 @@
 //
 // Each entry has a folder of its own, so two sources may share a name. The
 // folder and all in it are listed as incomplete, so an interrupted run removes
-// them, and are removed when the SpoolFolder goes.
+// them, and are removed at the end of the run.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +41,9 @@ class SpoolFolder {
 
   // A link named `name` to the file at `target`; empty, and `problem` set, when it cannot be made.
   std::string Link(const std::string &target, const std::string &name, std::string &problem);
+
+  // Removes every copy, link and folder; those that could not be removed.
+  std::vector<IncompleteFiles::NotRemoved> Clear();
 
  private:
   // A new folder for one entry, made with the private folder as needed; empty, and `problem` set, on failure.

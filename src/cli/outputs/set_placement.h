@@ -1,0 +1,50 @@
+// A set written in the staging folder moved to its final names in the output
+// folder, part after part in order, each by one rename that never replaces
+// (renameat2 RENAME_NOREPLACE, else link and unlink where the file system
+// refuses the flag). A name taken meanwhile is "destination exists": the
+// parts already moved go back, and nothing outside the staging folder is
+// touched. With --force an existing file is swapped with the new one
+// (RENAME_EXCHANGE) and the older files go only once the whole set is in
+// place, with whatever else an older set of the same name left (more parts,
+// another padding, the whole-file name for parts and the other way round);
+// a failure swaps the older files back.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cli/interrupts/incomplete_files.h"
+
+namespace yenc_cli {
+
+// The files (device and inode) that the run reads, which no output may replace.
+using FileIdentities = std::set<std::pair<dev_t, ino_t>>;
+
+struct OutputSet {
+  std::string outputFolder;  // empty: the current folder
+  std::string stagingFolder;
+  std::string name;          // the set's name, NAME of NAME.yenc
+  std::int64_t partCount;    // 1 or less: one whole file
+
+  std::int64_t Files() const { return partCount > 1 ? partCount : 1; }
+  std::string Staged(std::int64_t part) const;
+  std::string Final(std::int64_t part) const;
+};
+
+struct Placement {
+  std::string problem;  // empty when the whole set is in place
+  // Files of older sets that could not be removed once the set was in place.
+  std::vector<IncompleteFiles::NotRemoved> kept;
+};
+
+// Why `path`, an existing final name, cannot be replaced by an output; empty when it can.
+std::string ReplacementProblem(const std::string &path, const std::string &source, const FileIdentities &sources);
+
+Placement PlaceSet(const OutputSet &set, bool force, const FileIdentities &sources);
+
+}  // namespace yenc_cli

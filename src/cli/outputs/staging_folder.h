@@ -1,0 +1,58 @@
+// The private folders, one in each output folder of the run, .yenc-XXXXXX
+// (mode 0700), in which every set is written before its files move to their
+// final names, so that a final name only ever holds a complete file and a
+// name taken by someone else meanwhile is never touched.
+//
+// Each is made when the first set for its output folder needs it, after the
+// stale ones that killed runs left there are removed (see stale_staging.h);
+// it is listed as incomplete, so that an interrupt removes it with whatever
+// is in it, and held locked (flock) for as long as the run lives.
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "cli/interrupts/incomplete_files.h"
+#include "cli/reporting/console.h"
+
+namespace yenc_cli {
+
+class StagingFolders {
+ public:
+  StagingFolders(IncompleteFiles &incomplete, Console &console) : incomplete_(incomplete), console_(console) {}
+  StagingFolders(const StagingFolders &) = delete;
+  StagingFolders &operator=(const StagingFolders &) = delete;
+  ~StagingFolders();
+
+  // The private folder in `outputFolder` ("" for the current one), made on
+  // the first call; empty, and `error` set to errno, when it cannot be made.
+  std::string In(const std::string &outputFolder, int &error);
+
+  // Removes every private folder with anything left in it; what could not be removed.
+  std::vector<IncompleteFiles::NotRemoved> Remove();
+
+  // Whether a stale folder could not be removed.
+  bool SweepFailed();
+
+ private:
+  struct Folder {
+    std::string path;
+    int error = 0;
+    int lock = -1;
+  };
+
+  Folder Make(const std::string &outputFolder);
+  // One try; false when a sweeping run took the new folder away before it was locked.
+  bool TryMake(const std::string &outputFolder, Folder &folder);
+  void Sweep(const std::string &outputFolder);
+
+  IncompleteFiles &incomplete_;
+  Console &console_;
+  std::mutex mutex_;
+  std::map<std::string, Folder> folders_;  // by output folder
+  bool sweepFailed_ = false;
+};
+
+}  // namespace yenc_cli
