@@ -15,6 +15,7 @@ set(YENC_ROOMS
   kernels
   contract
   encoder
+  decoder
   plugin
   emulated_host
   cli/reporting
@@ -31,10 +32,11 @@ set(YENC_ROOM_USES_host kernel32)
 set(YENC_ROOM_USES_kernels "")
 set(YENC_ROOM_USES_contract "")
 set(YENC_ROOM_USES_encoder kernels host contract)
-set(YENC_ROOM_USES_plugin encoder host contract)
+set(YENC_ROOM_USES_decoder kernels host contract)
+set(YENC_ROOM_USES_plugin encoder decoder host contract)
 set(YENC_ROOM_USES_emulated_host contract)
 set(YENC_ROOM_USES_cli/reporting contract)
-set(YENC_ROOM_USES_cli/options "")
+set(YENC_ROOM_USES_cli/options cli/reporting)
 set(YENC_ROOM_USES_cli/interrupts cli/reporting)
 set(YENC_ROOM_USES_cli/sources cli/options cli/interrupts cli/reporting contract)
 set(YENC_ROOM_USES_cli/outputs cli/options cli/interrupts cli/reporting)

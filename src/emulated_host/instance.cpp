@@ -38,10 +38,11 @@ const MethodRecord &Instance::Method(std::string_view name) const {
   return *method;
 }
 
-const PropertyRecord &Instance::IntegerProperty(std::string_view name) const {
+const PropertyRecord &Instance::TypedProperty(std::string_view name, std::string_view type) const {
   const PropertyRecord *property = class_.FindProperty(name);
-  if (property == nullptr || property->type != "Integer") {
-    throw std::invalid_argument("class " + class_.Name() + " has no Integer property " + std::string(name));
+  if (property == nullptr || property->type != type) {
+    throw std::invalid_argument("class " + class_.Name() + " has no " + std::string(type) + " property " +
+                                std::string(name));
   }
   return *property;
 }
@@ -50,26 +51,52 @@ unsigned char *Instance::ValueAt(const PropertyRecord &property) const {
   return memory_ + class_.DataOffset() + property.offset;
 }
 
-std::int32_t Instance::Get(std::string_view name) const {
-  const PropertyRecord &property = IntegerProperty(name);
+unsigned char *Instance::ReadAt(std::string_view name, std::string_view type) const {
+  const PropertyRecord &property = TypedProperty(name, type);
   if (property.readRoutine != kHostAccess) {
     throw std::invalid_argument("property " + property.name + " is read through a routine of its own, which the " +
                                 "emulated host does not call");
   }
-  std::int32_t value = 0;
-  std::memcpy(&value, ValueAt(property), sizeof value);
-  return value;
+  return ValueAt(property);
 }
 
-bool Instance::Set(std::string_view name, std::int32_t value) {
-  const PropertyRecord &property = IntegerProperty(name);
-  if (property.writeRoutine == kNoAccess) return false;
+// Null when the property is read-only.
+unsigned char *Instance::WriteAt(std::string_view name, std::string_view type) {
+  const PropertyRecord &property = TypedProperty(name, type);
+  if (property.writeRoutine == kNoAccess) return nullptr;
   if (property.writeRoutine != kHostAccess) {
     throw std::invalid_argument("property " + property.name + " is written through a routine of its own, which " +
                                 "the emulated host does not call");
   }
-  std::memcpy(ValueAt(property), &value, sizeof value);
+  return ValueAt(property);
+}
+
+std::int32_t Instance::Get(std::string_view name) const {
+  std::int32_t value = 0;
+  std::memcpy(&value, ReadAt(name, "Integer"), sizeof value);
+  return value;
+}
+
+bool Instance::Set(std::string_view name, std::int32_t value) {
+  unsigned char *at = WriteAt(name, "Integer");
+  if (at == nullptr) return false;
+  std::memcpy(at, &value, sizeof value);
   return true;
+}
+
+std::uint8_t Instance::GetBooleanByte(std::string_view name) const { return *ReadAt(name, "Boolean"); }
+
+bool Instance::SetBoolean(std::string_view name, bool value) {
+  unsigned char *at = WriteAt(name, "Boolean");
+  if (at == nullptr) return false;
+  *at = value ? 1 : 0;
+  return true;
+}
+
+double Instance::GetDouble(std::string_view name) const {
+  double value = 0;
+  std::memcpy(&value, ReadAt(name, "Double"), sizeof value);
+  return value;
 }
 
 }  // namespace emulated_host

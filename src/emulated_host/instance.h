@@ -46,9 +46,20 @@ class Instance : public HostObject {
   // Sets an Integer property; false when it is read-only (a set is refused).
   bool Set(std::string_view property, std::int32_t value);
 
+  // The same for Boolean properties (one byte, any value but 0 is true) and
+  // Double ones. A Boolean the plugin left other than 0 or 1 is read as it
+  // stands by GetBooleanByte.
+  bool GetBoolean(std::string_view property) const { return GetBooleanByte(property) != 0; }
+  std::uint8_t GetBooleanByte(std::string_view property) const;
+  bool SetBoolean(std::string_view property, bool value);
+  double GetDouble(std::string_view property) const;
+
  private:
-  const PropertyRecord &IntegerProperty(std::string_view name) const;
+  const PropertyRecord &TypedProperty(std::string_view name, std::string_view type) const;
   unsigned char *ValueAt(const PropertyRecord &property) const;
+  // Where the host itself reads, or writes, the property of that type.
+  unsigned char *ReadAt(std::string_view name, std::string_view type) const;
+  unsigned char *WriteAt(std::string_view name, std::string_view type);
 
   const RegisteredClass &class_;
   unsigned char *memory_;

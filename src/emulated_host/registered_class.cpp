@@ -22,6 +22,12 @@ const std::intptr_t *TableAt(const std::intptr_t *definition, std::size_t index,
 
 }  // namespace
 
+std::size_t ValueSize(std::string_view type) {
+  if (type == "Boolean") return 1;
+  if (type == "Double") return sizeof(double);
+  return sizeof(std::int32_t);
+}
+
 RegisteredClass::RegisteredClass(std::intptr_t *definition, std::size_t methodRecordWords, std::intptr_t dataOffset)
     : definition_(definition), dataOffset_(dataOffset), methodRecordWords_(methodRecordWords) {
   if (definition == nullptr) throw std::invalid_argument("no class definition");
@@ -43,7 +49,7 @@ RegisteredClass::RegisteredClass(std::intptr_t *definition, std::size_t methodRe
     }
     PropertyRecord property{TextAt(record[1]), TextAt(record[2]), record[4], record[5], record[6]};
     const bool hostAccessed = property.readRoutine == kHostAccess || property.writeRoutine == kHostAccess;
-    if (hostAccessed && (property.offset < 0 || static_cast<std::size_t>(property.offset) + sizeof(std::int32_t) > instanceSize_)) {
+    if (hostAccessed && (property.offset < 0 || static_cast<std::size_t>(property.offset) + ValueSize(property.type) > instanceSize_)) {
       throw std::invalid_argument("class " + name_ + ": property " + property.name + " at offset " +
                                   std::to_string(property.offset) + " lies outside the instance size of " +
                                   std::to_string(instanceSize_) + " bytes");

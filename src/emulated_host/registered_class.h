@@ -36,6 +36,10 @@ struct MethodRecord {
 };
 
 inline constexpr std::size_t kPropertyRecordWords = 10;
+
+// The bytes of a value of that script type in the instance data: Boolean 1,
+// Double 8, Integer and every other type 4.
+std::size_t ValueSize(std::string_view type);
 inline constexpr std::size_t kMethodRecordWords = 4;
 inline constexpr std::size_t kShortMethodRecordWords = 3;
 inline constexpr double kFirstFourWordMethodHost = 5.9;

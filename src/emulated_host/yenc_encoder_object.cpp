@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "contract/yenc_encoder.h"
+#include "emulated_host/class_methods.h"
 
 namespace emulated_host {
 
@@ -13,18 +14,7 @@ namespace {
 constexpr const char *kIntegerProperties[] = {"LineLength", "LastError"};
 
 const RegisteredClass &Checked(const RegisteredClass &yencClass) {
-  // The signatures this wrapper calls with follow from these exact declarations.
-  for (const char *declaration : yenc::kMethodDeclarations) {
-    const std::string_view name = yenc::MethodName(declaration);
-    const MethodRecord *method = yencClass.FindMethod(name);
-    if (method == nullptr) {
-      throw std::invalid_argument("class " + yencClass.Name() + " has no method " + std::string(name));
-    }
-    if (method->declaration != declaration) {
-      throw std::invalid_argument("class " + yencClass.Name() + " declares \"" + method->declaration +
-                                  "\" where \"" + declaration + "\" is expected");
-    }
-  }
+  RequireMethods(yencClass, yenc::kMethodDeclarations);
   for (const char *name : kIntegerProperties) {
     const PropertyRecord *property = yencClass.FindProperty(name);
     if (property == nullptr || property->type != "Integer") {
@@ -41,12 +31,7 @@ YEncEncoderObject::YEncEncoderObject(Host &host, const RegisteredClass &yencClas
 
 template <typename... Arguments>
 bool YEncEncoderObject::CallBoolean(const char *declaration, Arguments... arguments) {
-  const std::string_view name = yenc::MethodName(declaration);
-  const auto result = instance_->Call<std::uint8_t>(name, arguments...);
-  if (result > 1) {
-    host_.AddProblem(std::string(name) + " returned " + std::to_string(result) + ", which is no Boolean (0 or 1)");
-  }
-  return result != 0;
+  return CallBooleanMethod(host_, *instance_, declaration, arguments...);
 }
 
 bool YEncEncoderObject::EncodeToFile(void *source, void *destination) {

@@ -6,10 +6,11 @@
 
 #include "encoder/encoder_data.h"
 #include "encoder/sink.h"
+#include "host/file_access.h"
 
 namespace yenc {
 
-inline constexpr std::int32_t kReadBlockSize = 8192;
+inline constexpr std::int32_t kReadBlockSize = kFileBlockSize;
 inline constexpr std::int32_t kOutputBufferSize = 8292;
 
 // Room for the control lines of a block whose name has this many bytes, plus

@@ -9,6 +9,7 @@ namespace yenc {
 namespace {
 
 std::atomic<k32::CreateFileWRoutine> wideOpen{nullptr};
+std::atomic<k32::DeleteFileWRoutine> wideDelete{nullptr};
 
 struct OpenArguments {
   k32::DWORD access;
@@ -44,17 +45,23 @@ OpenedFile OpenPath(HostString path, const OpenArguments &how) {
   return opened;
 }
 
+// Through void (*)(): the one function type that converts to any other without a warning.
+template <typename Routine>
+Routine Exported(k32::HMODULE kernel, const char *name) {
+  return reinterpret_cast<Routine>(reinterpret_cast<void (*)()>(k32::kernel32.GetProcAddress(kernel, name)));
+}
+
 }  // namespace
 
 void DecideWideOpen() {
   wideOpen.store(nullptr);
+  wideDelete.store(nullptr);
   const k32::HMODULE kernel = k32::kernel32.LoadLibraryA("Kernel32.dll");
   if (kernel == nullptr) return;
   // The top bit of the version is set on Windows 95, 98 and Me, which have no CreateFileW.
   if ((k32::kernel32.GetVersion() & 0x80000000u) == 0) {
-    // Through void (*)(): the one function type that converts to any other without a warning.
-    const auto found = reinterpret_cast<void (*)()>(k32::kernel32.GetProcAddress(kernel, "CreateFileW"));
-    wideOpen.store(reinterpret_cast<k32::CreateFileWRoutine>(found));
+    wideOpen.store(Exported<k32::CreateFileWRoutine>(kernel, "CreateFileW"));
+    wideDelete.store(Exported<k32::DeleteFileWRoutine>(kernel, "DeleteFileW"));
   }
   // KERNEL32 stays loaded for the life of the process, so the address stays valid.
   k32::kernel32.FreeLibrary(kernel);
@@ -83,6 +90,34 @@ bool CloseFile(k32::HANDLE file, bool flush) {
   if (flush) flushed = k32::kernel32.FlushFileBuffers(file) != 0;
   k32::kernel32.CloseHandle(file);
   return flushed;
+}
+
+bool WriteBytes(k32::HANDLE file, const void *bytes, std::uint32_t count) {
+  k32::DWORD written = 0;
+  return k32::kernel32.WriteFile(file, bytes, count, &written, nullptr) != 0 && written == count;
+}
+
+bool SeekFile(k32::HANDLE file, std::int64_t offset) {
+  auto high = static_cast<k32::LONG>(offset >> 32);
+  const auto low = static_cast<k32::LONG>(static_cast<std::uint32_t>(offset));
+  const k32::DWORD result = k32::kernel32.SetFilePointer(file, low, &high, k32::kFileBegin);
+  // INVALID_SET_FILE_POINTER is also the low half of a position; only the last error tells them apart.
+  return result != k32::kInvalidSetFilePointer || k32::kernel32.GetLastError() == k32::kNoError;
+}
+
+bool DeleteFolderItemFile(void *item) {
+  const HostString path = PathFromFolderItem(item);
+  if (path == nullptr) return false;
+  bool deleted = false;
+  const k32::DeleteFileWRoutine wide = wideDelete.load();
+  if (wide == nullptr) {
+    deleted = k32::kernel32.DeleteFileA(StringBytes(path)) != 0;
+  } else if (const HostString widePath = ConvertString(path, kEncodingUtf16); widePath != nullptr) {
+    deleted = wide(reinterpret_cast<const k32::WideChar *>(StringBytes(widePath))) != 0;
+    UnlockString(widePath);
+  }
+  UnlockString(path);
+  return deleted;
 }
 
 }  // namespace yenc

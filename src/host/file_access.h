@@ -9,8 +9,12 @@
 
 namespace yenc {
 
-// Decides, once at start-up, whether opens go through CreateFileW: only on
-// the Windows NT family, and only when KERNEL32 exports it.
+// The size of every read from a source and of the chunks written to a destination.
+inline constexpr std::int32_t kFileBlockSize = 8192;
+
+// Decides, once at start-up, whether opens and deletes go through
+// CreateFileW and DeleteFileW: only on the Windows NT family, and only when
+// KERNEL32 exports them.
 void DecideWideOpen();
 
 // The CreateFileW that opens use, or none when they use CreateFileA.
@@ -35,5 +39,16 @@ std::optional<std::int64_t> ReadFileSize(k32::HANDLE file);
 
 // Flushes the file first when asked; returns false when that flush failed.
 bool CloseFile(k32::HANDLE file, bool flush);
+
+// Writes the bytes in one WriteFile call; false when it failed or wrote fewer.
+bool WriteBytes(k32::HANDLE file, const void *bytes, std::uint32_t count);
+
+// Puts the file's position at `offset` from its start, offsets beyond 4 GiB
+// included; false when the system refused.
+bool SeekFile(k32::HANDLE file, std::int64_t offset);
+
+// Deletes the item's file, through DeleteFileW where opens use CreateFileW;
+// false when it could not be deleted (or the host gives no path).
+bool DeleteFolderItemFile(void *item);
 
 }  // namespace yenc

@@ -22,6 +22,7 @@ using DWORD = ::DWORD;
 using BOOL = ::BOOL;
 using HMODULE = ::HMODULE;
 using FARPROC = ::FARPROC;
+using LONG = ::LONG;
 using WideChar = ::WCHAR;
 using SecurityAttributes = ::SECURITY_ATTRIBUTES;
 using Overlapped = ::OVERLAPPED;
@@ -31,6 +32,7 @@ using DWORD = std::uint32_t;
 using BOOL = int;
 using HMODULE = void *;
 using FARPROC = std::intptr_t (*)();
+using LONG = std::int32_t;
 using WideChar = char16_t;  // UTF-16 code unit, as on Windows
 struct SecurityAttributes;
 struct Overlapped;
@@ -47,6 +49,10 @@ inline constexpr DWORD kOpenAlways = 4u;
 inline constexpr DWORD kFileAttributeNormal = 0x80u;
 inline constexpr DWORD kInvalidFileSize = 0xFFFFFFFFu;
 inline constexpr DWORD kNoError = 0u;
+inline constexpr DWORD kFileBegin = 0u;
+inline constexpr DWORD kFileCurrent = 1u;
+inline constexpr DWORD kFileEnd = 2u;
+inline constexpr DWORD kInvalidSetFilePointer = 0xFFFFFFFFu;
 // The last errors of a create that found the name taken: CREATE_NEW gives the
 // first; the second is also the answer of other calls for an existing object.
 inline constexpr DWORD kErrorFileExists = 80u;
@@ -61,9 +67,11 @@ using CreateFileWRoutine = HANDLE(K32_CALL *)(const WideChar *name, DWORD access
 using CreateFileARoutine = HANDLE(K32_CALL *)(const char *name, DWORD access, DWORD share,
                                               SecurityAttributes *security, DWORD disposition,
                                               DWORD flags, HANDLE templateFile);
+using DeleteFileWRoutine = BOOL(K32_CALL *)(const WideChar *name);
 
-// CreateFileW is not in the table: the library finds it at run time through
-// GetProcAddress, so the DLL does not import it (Windows 95, 98 and Me lack it).
+// CreateFileW and DeleteFileW are not in the table: the library finds them at
+// run time through GetProcAddress, so the DLL does not import them (Windows
+// 95, 98 and Me lack them).
 struct Routines {
   CreateFileARoutine CreateFileA;
   BOOL(K32_CALL *ReadFile)(HANDLE file, void *buffer, DWORD toRead, DWORD *read, Overlapped *overlapped);
@@ -79,6 +87,12 @@ struct Routines {
   DWORD(K32_CALL *GetVersion)();
   FARPROC(K32_CALL *GetProcAddress)(HMODULE module, const char *name);
   BOOL(K32_CALL *FreeLibrary)(HMODULE module);
+  // Moves the file's position; the offset is the low half and, when
+  // `distanceHigh` is given, the high half there, which receives the new
+  // position's high half. Gives the new position's low half, or
+  // INVALID_SET_FILE_POINTER with the reason in the last error.
+  DWORD(K32_CALL *SetFilePointer)(HANDLE file, LONG distanceLow, LONG *distanceHigh, DWORD moveMethod);
+  BOOL(K32_CALL *DeleteFileA)(const char *name);
 };
 
 // The routines the library calls. Starts as SystemRoutines().

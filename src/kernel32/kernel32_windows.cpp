@@ -25,11 +25,15 @@ HMODULE WINAPI CallLoadLibraryA(const char *name) { return ::LoadLibraryA(name);
 DWORD WINAPI CallGetVersion() { return ::GetVersion(); }
 FARPROC WINAPI CallGetProcAddress(HMODULE module, const char *name) { return ::GetProcAddress(module, name); }
 BOOL WINAPI CallFreeLibrary(HMODULE module) { return ::FreeLibrary(module); }
+DWORD WINAPI CallSetFilePointer(HANDLE file, LONG distanceLow, LONG *distanceHigh, DWORD moveMethod) {
+  return ::SetFilePointer(file, distanceLow, distanceHigh, moveMethod);
+}
+BOOL WINAPI CallDeleteFileA(const char *name) { return ::DeleteFileA(name); }
 
 constexpr Routines kSystem{
     CallCreateFileA,  CallReadFile,     CallWriteFile,  CallFlushFileBuffers, CallCloseHandle,
     CallGetFileSize, CallGetLastError, CallLoadLibraryA, CallGetVersion,     CallGetProcAddress,
-    CallFreeLibrary,
+    CallFreeLibrary,  CallSetFilePointer, CallDeleteFileA,
 };
 
 }  // namespace

@@ -29,6 +29,11 @@ std::uint64_t EndOfWrites(OpenFile &file) {
   return file.writes.End();
 }
 
+DWORD FailedSeek(DWORD error) {
+  SetLastError(error);
+  return kInvalidSetFilePointer;
+}
+
 }  // namespace
 
 // Synchronous, like a handle opened without FILE_FLAG_OVERLAPPED: reads until
@@ -97,6 +102,51 @@ DWORD GetFileSize(HANDLE file, DWORD *sizeHigh) {
   const std::uint64_t size = std::max(static_cast<std::uint64_t>(status.st_size), EndOfWrites(*open));
   if (sizeHigh != nullptr) *sizeHigh = static_cast<DWORD>(size >> 32);
   return static_cast<DWORD>(size);
+}
+
+// A handle's reads and writes go on from the new position: what it gathered
+// is written out first, what it read ahead is forgotten. Without a high half
+// the distance is the signed low half, and a position beyond 4 GiB - 2 fails,
+// as its low half could not be told from the failure value.
+DWORD SetFilePointer(HANDLE file, LONG distanceLow, LONG *distanceHigh, DWORD moveMethod) {
+  const std::shared_ptr<OpenFile> open = FindOpenFile(file);
+  if (!open) return FailedSeek(kErrorInvalidHandle);
+  const std::int64_t distance =
+      distanceHigh == nullptr
+          ? distanceLow
+          : static_cast<std::int64_t>(static_cast<std::uint64_t>(static_cast<std::uint32_t>(*distanceHigh)) << 32 |
+                                      static_cast<std::uint32_t>(distanceLow));
+  const bool writes = (open->sharing.access & kGenericWrite) != 0;
+  const std::scoped_lock lock(open->io);
+  std::int64_t base = 0;
+  switch (moveMethod) {
+    case kFileBegin:
+      break;
+    case kFileCurrent:
+      base = static_cast<std::int64_t>(writes ? open->writes.End() : open->reads.Position());
+      break;
+    case kFileEnd: {
+      struct stat status;
+      if (::fstat(open->descriptor, &status) != 0) return FailedSeek(WindowsErrorOf(errno));
+      base = std::max<std::int64_t>(status.st_size, static_cast<std::int64_t>(open->writes.End()));
+      break;
+    }
+    default:
+      return FailedSeek(kErrorInvalidParameter);
+  }
+  const std::int64_t target = base + distance;
+  if (target < 0) return FailedSeek(kErrorNegativeSeek);
+  if (distanceHigh == nullptr && target >= static_cast<std::int64_t>(kInvalidSetFilePointer)) {
+    return FailedSeek(kErrorInvalidParameter);
+  }
+  if (writes && !open->writes.Drain(open->descriptor)) return FailedSeek(kErrorIoDevice);
+  if (::lseek(open->descriptor, static_cast<off_t>(target), SEEK_SET) < 0) return FailedSeek(WindowsErrorOf(errno));
+  const auto position = static_cast<std::uint64_t>(target);
+  open->writes.MovedTo(position);
+  open->reads.Restart(position);
+  if (distanceHigh != nullptr) *distanceHigh = static_cast<LONG>(position >> 32);
+  SetLastError(kNoError);
+  return static_cast<DWORD>(position);
 }
 
 }  // namespace k32::linux_layer

@@ -15,6 +15,7 @@ inline constexpr DWORD kErrorGenFailure = 31;
 inline constexpr DWORD kErrorSharingViolation = 32;
 inline constexpr DWORD kErrorInvalidParameter = 87;
 inline constexpr DWORD kErrorInvalidName = 123;
+inline constexpr DWORD kErrorNegativeSeek = 131;
 inline constexpr DWORD kErrorIoDevice = 1117;
 
 void SetLastError(DWORD error);

@@ -24,6 +24,9 @@ HMODULE LoadLibraryA(const char *name);
 DWORD GetVersion();
 FARPROC GetProcAddress(HMODULE module, const char *name);
 BOOL FreeLibrary(HMODULE module);
+DWORD SetFilePointer(HANDLE file, LONG distanceLow, LONG *distanceHigh, DWORD moveMethod);
+BOOL DeleteFileW(const WideChar *name);
+BOOL DeleteFileA(const char *name);
 
 // Handles of this layer that are open now: tests use it to check that nothing was left open.
 std::size_t OpenHandleCount();

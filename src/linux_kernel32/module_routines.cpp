@@ -58,8 +58,8 @@ struct Export {
   FARPROC address;
 };
 
-const std::array<Export, 11> &Exports() {
-  static const std::array<Export, 11> exports{{
+const std::array<Export, 14> &Exports() {
+  static const std::array<Export, 14> exports{{
       {"CreateFileW", AsFarProc(&CreateFileW)},
       {"CreateFileA", AsFarProc(&CreateFileA)},
       {"ReadFile", AsFarProc(&ReadFile)},
@@ -71,6 +71,9 @@ const std::array<Export, 11> &Exports() {
       {"GetVersion", AsFarProc(&GetVersion)},
       {"GetProcAddress", AsFarProc(&GetProcAddress)},
       {"FreeLibrary", AsFarProc(&FreeLibrary)},
+      {"SetFilePointer", AsFarProc(&SetFilePointer)},
+      {"DeleteFileW", AsFarProc(&DeleteFileW)},
+      {"DeleteFileA", AsFarProc(&DeleteFileA)},
   }};
   return exports;
 }

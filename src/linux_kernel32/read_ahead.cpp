@@ -36,6 +36,7 @@ Transfer ReadAhead::Read(int descriptor, unsigned char *out, DWORD size) {
     failed_ = false;
     return {false, 0};
   }
+  position_ += total;
   return {true, static_cast<DWORD>(total)};
 }
 
@@ -139,6 +140,19 @@ void ReadAhead::Stop() {
   reader_.join();
   const std::scoped_lock lock(mutex_);
   halted_ = true;
+}
+
+void ReadAhead::Restart(std::uint64_t position) {
+  Stop();
+  const std::scoped_lock lock(mutex_);
+  serving_ = false;
+  begin_ = 0;
+  end_ = 0;
+  failed_ = false;
+  first_ = 0;
+  held_ = 0;
+  stopping_ = false;
+  position_ = position;
 }
 
 }  // namespace k32::linux_layer

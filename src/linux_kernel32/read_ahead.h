@@ -18,6 +18,7 @@
 #include <array>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 
@@ -47,6 +48,14 @@ class ReadAhead {
   // Ends the reading thread, waiting for a read under way: the descriptor may
   // be closed after it.
   void Stop();
+
+  // Where the reads stand: the bytes handed out since the open, or since the
+  // last restart from the position it was given.
+  std::uint64_t Position() const { return position_; }
+
+  // Stops reading ahead and forgets every block read ahead, so that the next
+  // read starts where the descriptor now stands, at `position`.
+  void Restart(std::uint64_t position);
 
  private:
   // A block's bytes and whether read(2) failed after them.
@@ -80,6 +89,7 @@ class ReadAhead {
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   bool failed_ = false;  // a read(2) failed; the next request that finds no byte left reports it
+  std::uint64_t position_ = 0;
 
   // Shared with the reading thread under mutex_.
   std::mutex mutex_;

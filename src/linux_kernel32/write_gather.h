@@ -35,6 +35,9 @@ class WriteGather {
   // Where the writes of the handle end in its file, the gathered ones included.
   std::uint64_t End() const { return position_ + used_; }
 
+  // After a Drain, once the descriptor has been moved to `position`: the next write goes there.
+  void MovedTo(std::uint64_t position) { position_ = writebackFrom_ = position; }
+
  private:
   Transfer WriteStraight(int descriptor, const unsigned char *bytes, std::size_t size);
   bool HasBlock();

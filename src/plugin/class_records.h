@@ -1,6 +1,6 @@
-// The records by which the host knows the class YEncEncoder: the class
-// definition and its two property records; the method records are those of
-// script_methods.h.
+// The records by which the host knows the classes YEncEncoder and
+// YEncDecoder: each class definition and its property records; the method
+// records are those of script_methods.h and decoder_methods.h.
 //
 // The host reads each as an array of words. They are laid out here as
 // structs of word-sized members so that they are constant data: nothing runs
@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "contract/yenc_decoder.h"
+#include "decoder/decoder_data.h"
 #include "encoder/encoder_data.h"
 #include "plugin/method_records.h"
 
@@ -25,9 +27,9 @@ struct PropertyRecord {
   const char *name;
   const char *type;
   Word zero4;
-  Word readRoutine;   // -1: the host reads the Integer at the data offset itself
+  Word readRoutine;   // -1: the host reads the value at the data offset itself
   Word writeRoutine;  // -1: the host writes it itself; 0: read-only
-  Word dataOffset;    // of the value within EncoderData
+  Word dataOffset;    // of the value within the object's record
   Word zero8, zero9, zero10;
 };
 
@@ -51,11 +53,17 @@ static_assert(sizeof(ClassDefinition) == 21 * sizeof(Word));
 
 extern ClassDefinition EncoderClassDefinition;
 extern const PropertyRecord EncoderPropertyTable[2];
+extern ClassDefinition DecoderClassDefinition;
+extern const PropertyRecord DecoderPropertyTable[kDecoderPropertyCount];
 
 // The object's record: its address plus the data offset the host filled in,
 // read afresh at every call.
 inline EncoderData &EncoderDataOf(void *object) {
   return *reinterpret_cast<EncoderData *>(static_cast<char *>(object) + EncoderClassDefinition.dataOffset);
+}
+
+inline DecoderData &DecoderDataOf(void *object) {
+  return *reinterpret_cast<DecoderData *>(static_cast<char *>(object) + DecoderClassDefinition.dataOffset);
 }
 
 }  // namespace yenc

@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <string_view>
 
-#include "contract/yenc_encoder.h"
 
 namespace yenc {
 
@@ -55,14 +54,15 @@ constexpr MethodRecords<Routine, Rest...> MethodTableOf(MethodRecord<Routine> fi
   }
 }
 
-// Whether the table declares the class's methods, all of them and in their order.
-template <typename Routine, typename... Rest>
-constexpr bool DeclaresTheClassMethods(const MethodRecords<Routine, Rest...> &table, std::size_t record = 0) {
-  if (record >= kMethodCount || std::string_view(table.first.declaration) != kMethodDeclarations[record]) return false;
+// Whether the table declares the given methods, all of them and in their order.
+template <std::size_t Count, typename Routine, typename... Rest>
+constexpr bool DeclaresMethods(const MethodRecords<Routine, Rest...> &table, const char *const (&declarations)[Count],
+                               std::size_t record = 0) {
+  if (record >= Count || std::string_view(table.first.declaration) != declarations[record]) return false;
   if constexpr (sizeof...(Rest) == 0) {
-    return record + 1 == kMethodCount;
+    return record + 1 == Count;
   } else {
-    return DeclaresTheClassMethods(table.rest, record + 1);
+    return DeclaresMethods(table.rest, declarations, record + 1);
   }
 }
 

@@ -13,7 +13,20 @@ namespace {
 constexpr double kFirstSupportedHost = 5.5;
 constexpr double kFirstFourWordMethodHost = 5.9;
 
-std::intptr_t shortMethodTable[kMethodCount * kShortMethodRecordWords];
+std::intptr_t shortEncoderMethods[kMethodCount * kShortMethodRecordWords];
+std::intptr_t shortDecoderMethods[kDecoderMethodCount * kShortMethodRecordWords];
+
+// Every class the plugin registers, in order, with room for its methods in
+// the narrow form.
+struct PluginClass {
+  ClassDefinition &definition;
+  std::intptr_t *shortMethods;
+};
+
+const PluginClass kPluginClasses[] = {
+    {EncoderClassDefinition, shortEncoderMethods},
+    {DecoderClassDefinition, shortDecoderMethods},
+};
 
 std::atomic<bool> entered{false};
 
@@ -24,22 +37,26 @@ bool ResolveHostEntries() {
   return ResolveStartupEntries();
 }
 
-std::intptr_t *NarrowMethodTable(std::size_t count, const void *table) {
+std::intptr_t *NarrowMethodTable(std::size_t count, const void *table, std::intptr_t *narrowed) {
   const auto *records = static_cast<const unsigned char *>(table);
-  for (std::size_t record = 0; record < count && record < kMethodCount; ++record) {
-    std::memcpy(&shortMethodTable[record * kShortMethodRecordWords],
-                records + record * kMethodRecordWords * sizeof(Word), kShortMethodRecordWords * sizeof(Word));
+  for (std::size_t record = 0; record < count; ++record) {
+    std::memcpy(&narrowed[record * kShortMethodRecordWords], records + record * kMethodRecordWords * sizeof(Word),
+                kShortMethodRecordWords * sizeof(Word));
   }
-  return shortMethodTable;
+  return narrowed;
 }
 
-void RegisterEncoderClass() {
+void RegisterClasses() {
   const auto registerClass = reinterpret_cast<PluginRegisterClassRoutine>(LookUpHostRoutine("PluginRegisterClass"));
-  if (HostVersion() < kFirstFourWordMethodHost) {
-    EncoderClassDefinition.methods = NarrowMethodTable(static_cast<std::size_t>(EncoderClassDefinition.methodCount),
-                                                       EncoderClassDefinition.methods);
+  const bool narrow = HostVersion() < kFirstFourWordMethodHost;
+  for (const PluginClass &plugged : kPluginClasses) {
+    ClassDefinition &definition = plugged.definition;
+    if (narrow) {
+      definition.methods =
+          NarrowMethodTable(static_cast<std::size_t>(definition.methodCount), definition.methods, plugged.shortMethods);
+    }
+    if (registerClass != nullptr) registerClass(reinterpret_cast<std::intptr_t *>(&definition));
   }
-  if (registerClass != nullptr) registerClass(reinterpret_cast<std::intptr_t *>(&EncoderClassDefinition));
 }
 
 }  // namespace yenc
@@ -56,5 +73,5 @@ YENC_PLUGIN_EXPORT void REALPluginMain(yenc::HostResolver resolver) {
   if (HostVersion() < kFirstSupportedHost) return;
   // Without every start-up entry no object could work; the class stays unregistered.
   if (!ResolveHostEntries()) return;
-  RegisterEncoderClass();
+  RegisterClasses();
 }

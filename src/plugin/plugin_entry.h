@@ -1,5 +1,5 @@
 // The library's start-up: the one export REALPluginMain, the host look-ups
-// and the registration of YEncEncoder.
+// and the registration of YEncEncoder and YEncDecoder.
 #pragma once
 
 #include <cstddef>
@@ -21,10 +21,12 @@ namespace yenc {
 // the host offers all of them.
 bool ResolveHostEntries();
 
-void RegisterEncoderClass();
+// Registers every class of the plugin, in the order of its list of classes.
+void RegisterClasses();
 
-// The table of `count` method records in the three-word form of hosts below
-// 5.9. Static storage: it cannot fail, and it is never freed.
-std::intptr_t *NarrowMethodTable(std::size_t count, const void *table);
+// Copies `count` method records of `table` into `narrowed` in the three-word
+// form of hosts below 5.9, and returns it. The plugin's narrowed tables are
+// static storage: it cannot fail, and they are never freed.
+std::intptr_t *NarrowMethodTable(std::size_t count, const void *table, std::intptr_t *narrowed);
 
 }  // namespace yenc

@@ -4,29 +4,11 @@
 #include "encoder/file_sink.h"
 #include "host/resolved_routines.h"
 #include "plugin/class_records.h"
+#include "plugin/destination_check.h"
 
 namespace yenc {
 
 namespace {
-
-// The destination of a file method must be given and must not exist yet.
-// Nothing is opened or created here.
-bool CheckNewDestination(EncoderData &data, void *destination) {
-  if (destination == nullptr) {
-    data.LastError = kResultDestinationNil;
-    return false;
-  }
-  const std::optional<bool> exists = FileExists(destination);
-  if (!exists.has_value()) {
-    data.LastError = kResultRefused;
-    return false;
-  }
-  if (*exists) {
-    data.LastError = kResultDestinationExists;
-    return false;
-  }
-  return true;
-}
 
 // The sink of the stream methods: the destination's "Write" routine, asked
 // afresh at every call. None when the object offers no such routine.

@@ -28,7 +28,7 @@ inline constexpr auto EncoderMethodTable = MethodTableOf(
     Method(EncodePartToFileMethod, kEncodePartToFile), Method(EncodePartToStreamMethod, kEncodePartToStream),
     Method(PartsDoneMethod, kPartsDone));
 
-static_assert(DeclaresTheClassMethods(EncoderMethodTable), "every method of the class, in its order");
+static_assert(DeclaresMethods(EncoderMethodTable, kMethodDeclarations), "every method of the class, in its order");
 static_assert(sizeof(EncoderMethodTable) == kMethodCount * kMethodRecordWords * sizeof(Word),
               "a run of four-word records");
 

@@ -58,6 +58,8 @@ USAGE_ERRORS = [
     (["--part-size", "2P"], "--part-size: '2P' is not a size"),
     (["--max-size", "0"], "--max-size: '0' is out of range"),
     (["--max-size", "lots"], "--max-size: 'lots' is not a size"),
+    (["--max-size", "8388608T"], "--max-size: '8388608T' is out of range: the limit is 1 to 9223372036854775807 bytes"),
+    (["--part-size", "\x1b[31m"], "--part-size: ''$'\\033''[31m' is not a size"),
     (["b.bin", "--name", "x.bin"], "--name names one file, but 2 are given"),
     (["--name", ""], "--name: the name is empty"),
     (["--name", "a/b"], "--name: 'a/b' holds a '/'"),

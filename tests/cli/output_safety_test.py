@@ -188,7 +188,8 @@ class OutputSafetyTest(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
 
     def test_force_leaves_no_part_of_an_older_set(self):
-        foreign = ["a.bin.notes", "a.bin.x.yenc", "a.binary.yenc", "b.bin.yenc", "a.bin.0.yenc"]
+        # Others' files beside the sets, and a folder of a part's name, which is the user's too.
+        foreign = ["a.bin.notes", "a.bin.x.yenc", "a.binary.yenc", "b.bin.yenc", "a.bin.0.yenc", "a.bin.77.yenc/x"]
         # the older set's options, the new one's
         cases = [
             (["--part-size", "2K"], ["--part-size", "5000"]),
@@ -207,7 +208,7 @@ class OutputSafetyTest(unittest.TestCase):
                 self.assertEqual((result.returncode, result.stderr), (0, b""))
                 part_size = int(newer[1].replace("2K", "2048")) if newer else None
                 names, _ = check_output_set(self.out, self.a, 128, part_size)
-                self.assertEqual(self.listing(), sorted(names + foreign))
+                self.assertEqual(self.listing(), sorted(names + [name.split("/")[0] for name in foreign]))
                 for name in foreign:
                     self.assertEqual(read_bytes(os.path.join(self.out, name)), THEIRS)
 
@@ -341,6 +342,20 @@ class OutputSafetyTest(unittest.TestCase):
         self.assertEqual(live.returncode, 128 + signal.SIGTERM, stderr)
         self.assertIn(b"removed the 3 files of sets that were not complete", stderr)
         self.assertEqual(self.listing(), ["b.bin.yenc"])
+
+    def test_a_run_over_many_folders_holds_few_open(self):
+        # Each output folder's private folder goes with its last set: 60 of
+        # them under a limit of 40 descriptors.
+        for number in range(60):
+            write(os.path.join(self.root, "tree", f"d{number:02d}", "f.bin"), os.urandom(100))
+
+        def few_descriptors():
+            resource.setrlimit(resource.RLIMIT_NOFILE, (40, 40))
+        result = self.yenc("-q", "-r", "-j", "2", "-o", "out", "tree", preexec_fn=few_descriptors)
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        for number in range(60):
+            folder = os.path.join(self.out, "tree", f"d{number:02d}")
+            self.assertEqual(self.listing(folder), ["f.bin.yenc"])
 
     def test_outputs_keep_the_source_permissions(self):
         for mode in (0o600, 0o640, 0o444, 0o755):

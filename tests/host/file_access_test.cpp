@@ -184,8 +184,9 @@ struct DecideCase {
 
 class DecideWideOpenCases : public FileAccessTest, public ::testing::WithParamInterface<DecideCase> {};
 
-// The decision, then an open that follows it; FreeLibrary drops exactly the
-// one module reference that LoadLibraryA took.
+// The decision (CreateFileW and DeleteFileW looked up on the NT family),
+// then an open that follows it; FreeLibrary drops exactly the one module
+// reference that LoadLibraryA took.
 TEST_P(DecideWideOpenCases, ChoosesTheOpenRoutine) {
   const DecideCase &c = GetParam();
   FakeKernel();
@@ -217,10 +218,10 @@ TEST_P(DecideWideOpenCases, ChoosesTheOpenRoutine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Systems, DecideWideOpenCases,
-    ::testing::Values(DecideCase{"nt_family", std::nullopt, false, false, true, 1, 1, 1},
+    ::testing::Values(DecideCase{"nt_family", std::nullopt, false, false, true, 1, 2, 1},
                       DecideCase{"windows_98", kWindows98Version, false, false, false, 1, 0, 1},
                       DecideCase{"module_not_loaded", std::nullopt, true, false, false, 0, 0, 0},
-                      DecideCase{"no_create_file_w", std::nullopt, false, true, false, 1, 1, 1}),
+                      DecideCase{"no_create_file_w", std::nullopt, false, true, false, 1, 2, 1}),
     [](const auto &param) { return std::string(param.param.label); });
 
 struct SizeCase {

@@ -75,7 +75,7 @@ TEST_F(LayerTest, GetProcAddressGivesEachRoutineOfTheLayer) {
 
 TEST_F(LayerTest, GetProcAddressFindsNothingElse) {
   const HMODULE module = LoadLibraryA("kernel32.dll");
-  for (const char *name : {"createfilew", "CreateFile", "CreateFileW ", "SetFilePointer", ""}) {
+  for (const char *name : {"createfilew", "CreateFile", "CreateFileW ", "MoveFileA", ""}) {
     EXPECT_EQ(GetProcAddress(module, name), nullptr) << name;
   }
   EXPECT_EQ(GetProcAddress(module, reinterpret_cast<const char *>(1)), nullptr) << "an ordinal";

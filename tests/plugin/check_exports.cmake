@@ -25,12 +25,12 @@ function(run_tool output)
 endfunction()
 
 # The library's own file calls and start-up look-ups, GetLastError among them
-# (it tells a failed GetFileSize from a size), and what the C and C++ runtimes
+# (it tells a failed GetFileSize or SetFilePointer from a size or position), and what the C and C++ runtimes
 # linked into the DLL use.
 set(expected_kernel32_imports
-  CloseHandle CreateFileA DeleteCriticalSection EnterCriticalSection FlushFileBuffers FreeLibrary GetFileSize
-  GetLastError GetModuleHandleA GetProcAddress GetVersion InitializeCriticalSection LeaveCriticalSection
-  LoadLibraryA ReadFile Sleep TlsGetValue VirtualProtect VirtualQuery WriteFile)
+  CloseHandle CreateFileA DeleteCriticalSection DeleteFileA EnterCriticalSection FlushFileBuffers FreeLibrary
+  GetFileSize GetLastError GetModuleHandleA GetProcAddress GetVersion InitializeCriticalSection LeaveCriticalSection
+  LoadLibraryA ReadFile SetFilePointer Sleep TlsGetValue VirtualProtect VirtualQuery WriteFile)
 
 set(exports "")
 set(imports "")

@@ -17,6 +17,7 @@
 
 #include "emulated_host/host.h"
 #include "emulated_host/loaded_plugin.h"
+#include "emulated_host/yenc_decoder_object.h"
 #include "emulated_host/yenc_encoder_object.h"
 #include "support/temp_dir.h"
 
@@ -56,6 +57,9 @@ class PluginTest : public ::testing::Test {
   // std::runtime_error when the plugin registered no YEncEncoder.
   const emulated_host::RegisteredClass &YEncClass() const { return plugin_->Class("YEncEncoder"); }
   emulated_host::YEncEncoderObject NewEncoder() { return {*host_, YEncClass()}; }
+  // std::runtime_error when the plugin registered no YEncDecoder.
+  const emulated_host::RegisteredClass &DecoderClass() const { return plugin_->Class("YEncDecoder"); }
+  emulated_host::YEncDecoderObject NewDecoder() { return {*host_, DecoderClass()}; }
   const test::TempDir &folder() const { return folder_; }
 
  private:

@@ -12,8 +12,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <utility>
 #include <ostream>
 
+#include "decoder/decoder_data.h"
 #include "encoder/encoder_data.h"
 #include "plugin_fixture.h"
 
@@ -39,6 +42,17 @@ const std::vector<std::string> kDeclarations = {
     "EncodePartToFile(destination as FolderItem) as Boolean",
     "EncodePartToStream(destination as IBinaryStreamWriter) as Boolean",
     "PartsDone() as Boolean",
+};
+
+const std::vector<std::string> kDecoderDeclarations = {
+    "DecodeToFile(source as FolderItem,destination as FolderItem) as Boolean",
+    "VerifyFile(source as FolderItem) as Boolean",
+    "BeginJoin(destination as FolderItem) as Boolean",
+    "BeginVerifyJoin() as Boolean",
+    "JoinPart(source as FolderItem) as Boolean",
+    "JoinComplete() as Boolean",
+    "EndJoin() as Boolean",
+    "DeclaredName() as String",
 };
 
 const std::vector<std::string> kStartupEntries = {"REALConvertString", "REALBuildString",  "REALUnlockString",
@@ -95,12 +109,16 @@ TEST_P(VersionGateTest, ClassIsRegisteredFrom55WithRecordsOfTheHostsWidth) {
   }
   EXPECT_EQ(host().LookUps(), RegisteringLookUps());
   EXPECT_THAT(host().Trace(), ElementsAre("RegisterPluginVersion(8)", "REALGetRBVersion()", "REALGetRBVersion()",
-                                          "PluginRegisterClass(YEncEncoder)"));
-  ASSERT_EQ(plugin().Classes().size(), 1u);
-  const RegisteredClass &registered = YEncClass();
-  ASSERT_EQ(registered.MethodRecordWords(), GetParam().methodRecordWords);
-  EXPECT_EQ(DeclarationsOf(registered), kDeclarations);
-  EXPECT_EQ(DeclarationsInTable(registered.Definition(), GetParam().methodRecordWords), kDeclarations);
+                                          "PluginRegisterClass(YEncEncoder)", "PluginRegisterClass(YEncDecoder)"));
+  ASSERT_EQ(plugin().Classes().size(), 2u);
+  const std::pair<const RegisteredClass *, const std::vector<std::string> *> classes[] = {
+      {&YEncClass(), &kDeclarations}, {&DecoderClass(), &kDecoderDeclarations}};
+  for (const auto &[registered, declarations] : classes) {
+    SCOPED_TRACE(registered->Name());
+    ASSERT_EQ(registered->MethodRecordWords(), GetParam().methodRecordWords);
+    EXPECT_EQ(DeclarationsOf(*registered), *declarations);
+    EXPECT_EQ(DeclarationsInTable(registered->Definition(), GetParam().methodRecordWords), *declarations);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(HostVersions, VersionGateTest,
@@ -141,8 +159,9 @@ TEST_P(WithheldEntryTest, StartUpGoesOnOrStopsQuietly) {
     EXPECT_EQ(host().LookUps(), RegisteringLookUps());
   }
   if (GetParam().registered) {
-    ASSERT_EQ(plugin().Classes().size(), 1u);
+    ASSERT_EQ(plugin().Classes().size(), 2u);
     EXPECT_EQ(DeclarationsOf(YEncClass()), kDeclarations);
+    EXPECT_EQ(DeclarationsOf(DecoderClass()), kDecoderDeclarations);
     auto encoder = NewEncoder();
     EXPECT_FALSE(encoder.EncodeToFile(nullptr, nullptr));
     EXPECT_EQ(encoder.LastError(), kResultDestinationNil);
@@ -240,6 +259,56 @@ TEST_F(RecordsTest, PropertyRecordWords) {
   }
 }
 
+TEST_F(RecordsTest, DecoderClassDefinitionWords) {
+  Start();
+  const Word *definition = DecoderClass().Definition();
+  EXPECT_EQ(definition[0], 8);
+  EXPECT_STREQ(TextAt(definition[1]), "YEncDecoder");
+  EXPECT_EQ(definition[2], 0);
+  EXPECT_EQ(definition[3], static_cast<Word>(sizeof(DecoderData)));
+  EXPECT_EQ(definition[4], 24);
+  EXPECT_NE(definition[5], 0);
+  EXPECT_NE(definition[6], 0);
+  EXPECT_NE(definition[5], YEncClass().Definition()[5]) << "each class has its own constructor";
+  EXPECT_EQ(definition[8], 7);
+  EXPECT_EQ(definition[10], 8);
+  EXPECT_THAT(std::vector<Word>(definition + 11, definition + 21), Each(0));
+}
+
+// Every property read by the host in the record, at the field that holds it;
+// RawText alone written by it too.
+TEST_F(RecordsTest, DecoderPropertyRecordWords) {
+  Start();
+  const Word *records = TableAt(DecoderClass().Definition()[7]);
+  struct Expected {
+    const char *name;
+    const char *type;
+    Word writeRoutine;
+    Word offset;
+  };
+  const Expected expected[] = {
+      {"LastError", "Integer", 0, offsetof(DecoderData, LastError)},
+      {"RawText", "Boolean", -1, offsetof(DecoderData, RawText)},
+      {"DeclaredSize", "Double", 0, offsetof(DecoderData, DeclaredSize)},
+      {"DeclaredPart", "Integer", 0, offsetof(DecoderData, DeclaredPart)},
+      {"DeclaredTotal", "Integer", 0, offsetof(DecoderData, DeclaredTotal)},
+      {"CrcMatched", "Boolean", 0, offsetof(DecoderData, CrcMatched)},
+      {"LongestLine", "Double", 0, offsetof(DecoderData, LongestLine)},
+  };
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    const Word *record = records + i * 10;
+    SCOPED_TRACE(expected[i].name);
+    EXPECT_EQ(record[0], 0);
+    EXPECT_STREQ(TextAt(record[1]), expected[i].name);
+    EXPECT_STREQ(TextAt(record[2]), expected[i].type);
+    EXPECT_EQ(record[3], 0);
+    EXPECT_EQ(record[4], -1);
+    EXPECT_EQ(record[5], expected[i].writeRoutine);
+    EXPECT_EQ(record[6], expected[i].offset);
+    EXPECT_THAT(std::vector<Word>(record + 7, record + 10), Each(0));
+  }
+}
+
 TEST_F(RecordsTest, FourWordMethodRecords) {
   Start({.version = 5.9});
   const Word *records = TableAt(YEncClass().Definition()[9]);
@@ -273,12 +342,12 @@ Word LibraryBase(const void *address) {
 
 // The method table a host of this version receives, routine and text words
 // taken relative to the library's start, so that two loads compare.
-std::vector<Word> MethodTableFromTheLibrary(double version) {
+std::vector<Word> MethodTableFromTheLibrary(double version, const char *className) {
   emulated_host::Host host({.version = version});
   std::vector<Word> words;
   {
     LoadedPlugin plugin(host, PluginFile());
-    const Word *definition = plugin.Class("YEncEncoder").Definition();
+    const Word *definition = plugin.Class(className).Definition();
     const Word base = LibraryBase(definition);
     const std::size_t recordWords = version < 5.9 ? 3 : 4;
     const Word *table = TableAt(definition[9]);
@@ -292,15 +361,19 @@ std::vector<Word> MethodTableFromTheLibrary(double version) {
 }
 
 TEST(NarrowedMethodTableTest, HoldsTheFirstThreeWordsOfEachFourWordRecordInOrder) {
-  const std::vector<Word> full = MethodTableFromTheLibrary(5.9);
-  const std::vector<Word> narrowed = MethodTableFromTheLibrary(5.5);
-  ASSERT_EQ(full.size(), 7u * 4);
-  std::vector<Word> expected;
-  for (std::size_t record = 0; record < 7; ++record) {
-    expected.insert(expected.end(), full.begin() + static_cast<std::ptrdiff_t>(record * 4),
-                    full.begin() + static_cast<std::ptrdiff_t>(record * 4 + 3));
+  const std::pair<const char *, std::size_t> classes[] = {{"YEncEncoder", 7}, {"YEncDecoder", 8}};
+  for (const auto &[className, methods] : classes) {
+    SCOPED_TRACE(className);
+    const std::vector<Word> full = MethodTableFromTheLibrary(5.9, className);
+    const std::vector<Word> narrowed = MethodTableFromTheLibrary(5.5, className);
+    ASSERT_EQ(full.size(), methods * 4);
+    std::vector<Word> expected;
+    for (std::size_t record = 0; record < methods; ++record) {
+      expected.insert(expected.end(), full.begin() + static_cast<std::ptrdiff_t>(record * 4),
+                      full.begin() + static_cast<std::ptrdiff_t>(record * 4 + 3));
+    }
+    EXPECT_THAT(narrowed, ElementsAreArray(expected));
   }
-  EXPECT_THAT(narrowed, ElementsAreArray(expected));
 }
 
 std::int32_t IntegerAt(const unsigned char *bytes, std::intptr_t offset) {
@@ -334,6 +407,14 @@ TEST_P(DataOffsetTest, PropertiesLieAtTheHostsOffsetInEveryObject) {
   EXPECT_THAT(stream->Data(), StartsWith("=ybegin line=5 size=3 name=abc.bin\r\n"));
   EXPECT_EQ(std::vector<unsigned char>(bytes, bytes + offset), hostsOwn) << "the plugin wrote before its data";
   EXPECT_THAT(hostsOwn, Each(0));
+
+  // The decoder's record lies at the same offset in its own objects.
+  auto decoder = NewDecoder();
+  const auto *decoderBytes = static_cast<const unsigned char *>(decoder.Object());
+  EXPECT_FALSE(decoder.VerifyFile(nullptr));
+  EXPECT_EQ(IntegerAt(decoderBytes, offset), kResultSourceNil);
+  EXPECT_EQ(decoder.LastError(), kResultSourceNil);
+  EXPECT_THAT(std::vector<unsigned char>(decoderBytes, decoderBytes + offset), Each(0));
 }
 
 INSTANTIATE_TEST_SUITE_P(Offsets, DataOffsetTest, ::testing::Values(0, 24, 40),

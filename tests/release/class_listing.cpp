@@ -1,5 +1,6 @@
-// Lists the YEncEncoder class as the plugin registers it, read from its
-// records by the emulated host after loading the plugin as the IDE does:
+// Lists a class as the plugin registers it (YEncEncoder, or the one named),
+// read from its records by the emulated host after loading the plugin as the
+// IDE does:
 //
 //   class YEncEncoder
 //   property LastError Integer read-only
@@ -7,7 +8,7 @@
 //   method EncodeToFile(source as FolderItem,destination as FolderItem) as Boolean
 //   ...
 //
-// The class reference is checked against this list.
+// The class references are checked against these lists.
 #include <cstdio>
 #include <exception>
 
@@ -16,14 +17,14 @@
 #include "emulated_host/loaded_plugin.h"
 
 int main(int argc, char **argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "Usage: yenc_class_listing PLUGIN\n");
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "Usage: yenc_class_listing PLUGIN [CLASS]\n");
     return 2;
   }
   try {
     emulated_host::Host host;
     const emulated_host::LoadedPlugin plugin(host, argv[1]);
-    const emulated_host::RegisteredClass &registered = plugin.Class(yenc::kClassName);
+    const emulated_host::RegisteredClass &registered = plugin.Class(argc == 3 ? argv[2] : yenc::kClassName);
     std::printf("class %s\n", registered.Name().c_str());
     for (const emulated_host::PropertyRecord &property : registered.Properties()) {
       const bool readOnly = property.writeRoutine == emulated_host::kNoAccess;

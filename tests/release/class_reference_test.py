@@ -36,9 +36,10 @@ def named_codes(header):
     return {f"k{name}": int(value) for name, value in re.findall(r"\bkResult(\w+)\s*=\s*(-?\d+)", body.group(1))}
 
 
-def registered_class(program, plugin):
-    """(methods, properties) as the plugin registers them: declarations; (name, type, access)."""
-    listing = subprocess.run([program, plugin], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+def registered_class(program, plugin, *class_name):
+    """(methods, properties) of YEncEncoder, or of the class named, as the
+    plugin registers them: declarations; (name, type, access)."""
+    listing = subprocess.run([program, plugin, *class_name], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     if listing.returncode != 0:
         raise AssertionError(f"{program} failed: {listing.stderr}")
     methods, properties = [], []

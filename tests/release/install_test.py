@@ -22,6 +22,7 @@ class InstallTest(unittest.TestCase):
             run_checked([CMAKE, "--install", BUILD_DIR, "--prefix", prefix])
             self.assertEqual(files_under(prefix), LINUX_TREE)
             check_reference_page(self, os.path.join(prefix, "share/doc/yenc/YEncEncoder.html"))
+            check_reference_page(self, os.path.join(prefix, "share/doc/yenc/YEncDecoder.html"), "YEncDecoder", "DecodeToFile")
             check_program_encodes(self, os.path.join(prefix, "bin", "yenc"), VERSION)
 
 

@@ -47,6 +47,7 @@ class PackageChecks:
 
     def test_reference_page(self):
         check_reference_page(self, os.path.join(self.top, self.doc_folder, "YEncEncoder.html"))
+        check_reference_page(self, os.path.join(self.top, self.doc_folder, "YEncDecoder.html"), "YEncDecoder", "DecodeToFile")
 
 
 class ZipTest(PackageChecks, unittest.TestCase):

@@ -17,6 +17,8 @@ LINUX_TREE = [
     "share/doc/yenc/CHANGELOG.md",
     "share/doc/yenc/LICENSE",
     "share/doc/yenc/README.md",
+    "share/doc/yenc/YEncDecoder.html",
+    "share/doc/yenc/YEncDecoder.md",
     "share/doc/yenc/YEncEncoder.html",
     "share/doc/yenc/YEncEncoder.md",
     "share/doc/yenc/changelog.gz",
@@ -28,6 +30,8 @@ WINDOWS_TREE = [
     "CHANGELOG.md",
     "LICENSE",
     "README.md",
+    "YEncDecoder.html",
+    "YEncDecoder.md",
     "YEncEncoder.dll",
     "YEncEncoder.html",
     "YEncEncoder.md",
@@ -43,12 +47,12 @@ def files_under(root):
     return sorted(found)
 
 
-def check_reference_page(test, path):
+def check_reference_page(test, path, class_name="YEncEncoder", method="EncodeToFile"):
     """The HTML page was made from the Markdown, tables and headings included."""
     with open(path, encoding="utf-8") as file:
         page = file.read()
-    test.assertIn("<title>YEncEncoder class reference</title>", page)
-    test.assertIn('<h3 id="encodetofile">EncodeToFile</h3>', page)
+    test.assertIn(f"<title>{class_name} class reference</title>", page)
+    test.assertIn(f'<h3 id="{method.lower()}">{method}</h3>', page)
     test.assertIn("<table>", page)
     test.assertNotIn("```", page)
 

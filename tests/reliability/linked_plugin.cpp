@@ -7,7 +7,7 @@ namespace yenc::test {
 
 void StartLinkedPlugin(emulated_host::Resolver resolver) {
   KeepResolver(resolver);
-  if (ResolveHostEntries()) RegisterEncoderClass();
+  if (ResolveHostEntries()) RegisterClasses();
 }
 
 LinkedPluginHost::LinkedPluginHost(emulated_host::HostOptions options, emulated_host::PluginMain start)

@@ -158,7 +158,8 @@ void FakeKernel() {
   wrapped = k32::kernel32;
   k32::kernel32 = k32::Routines{FakeCreateFileA,    FakeReadFile,   FakeWriteFile,      FakeFlushFileBuffers,
                                 FakeCloseHandle,    FakeGetFileSize, FakeGetLastError, FakeLoadLibraryA,
-                                FakeGetVersion,     FakeGetProcAddress, FakeFreeLibrary};
+                                FakeGetVersion,     FakeGetProcAddress, FakeFreeLibrary,  wrapped.SetFilePointer,
+                                wrapped.DeleteFileA};
 }
 
 }  // namespace yenc::test

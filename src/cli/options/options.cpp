@@ -9,6 +9,7 @@
 #include "cli/options/file_list.h"
 #include "cli/options/numbers.h"
 #include "cli/options/output_names.h"
+#include "cli/reporting/shown_names.h"
 
 namespace yenc_cli {
 
@@ -44,8 +45,6 @@ constexpr option kLongOptions[] = {
 // What posting tools use unless told otherwise: parts of 700 KiB.
 constexpr std::int32_t kUsenetPartSize = 700 * 1024;
 
-std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
-
 // The command-line element that holds the option just read: the one before
 // its value when the value came as the next element.
 std::string_view OptionElement(char **argv) {
@@ -74,13 +73,13 @@ std::size_t LongOptionsMatching(std::string_view written) {
 std::string OptionProblem(char **argv, int code) {
   const std::string written = optopt != 0 ? WrittenOption(argv, optopt)
                                           : std::string(OptionElement(argv).substr(0, OptionElement(argv).find('=')));
-  if (code == ':') return "option " + Quoted(written) + " needs a value";
+  if (code == ':') return "option " + QuotedName(written) + " needs a value";
   // A known option that was given a value it does not take: getopt names it by its letter or code.
-  if (optopt != 0 && written.starts_with("--")) return "option " + Quoted(written) + " doesn't allow an argument";
+  if (optopt != 0 && written.starts_with("--")) return "option " + QuotedName(written) + " doesn't allow an argument";
   if (optopt == 0 && written.size() > 2 && LongOptionsMatching(std::string_view(written).substr(2)) > 1) {
-    return "option " + Quoted(written) + " is ambiguous";
+    return "option " + QuotedName(written) + " is ambiguous";
   }
-  return "unknown option " + Quoted(written);
+  return "unknown option " + QuotedName(written);
 }
 
 // The words for a size that cannot be taken; empty when it can.
@@ -88,8 +87,8 @@ std::string SizeProblem(const ByteCount &size, std::string_view text, std::strin
   switch (size.problem) {
     case ByteCount::Problem::kNone: return "";
     case ByteCount::Problem::kNotASize:
-      return Quoted(text) + " is not a size (a whole number, optionally followed by K, M, G or T)";
-    case ByteCount::Problem::kOutOfRange: return Quoted(text) + " is out of range: " + std::string(range);
+      return QuotedName(text) + " is not a size (a whole number, optionally followed by K, M, G or T)";
+    case ByteCount::Problem::kOutOfRange: return QuotedName(text) + " is out of range: " + std::string(range);
   }
   return "";
 }
@@ -97,8 +96,8 @@ std::string SizeProblem(const ByteCount &size, std::string_view text, std::strin
 // A name stands alone in the encoded text and starts the output file names.
 std::string GivenNameProblem(std::string_view name) {
   if (name.empty()) return "the name is empty";
-  if (name == "." || name == "..") return Quoted(name) + " is not a file name";
-  if (name.find('/') != std::string_view::npos) return Quoted(name) + " holds a '/': give a file name, not a path";
+  if (name == "." || name == "..") return QuotedName(name) + " is not a file name";
+  if (name.find('/') != std::string_view::npos) return QuotedName(name) + " holds a '/': give a file name, not a path";
   if (HoldsControlCharacter(name)) return "the name holds a control character, which the encoded text cannot carry";
   return "";
 }
@@ -141,7 +140,7 @@ CommandLine ParseCommandLine(int argc, char **argv) {
         if (const auto length = ParseInt32(value)) {
           options.lineLength = *length;
         } else {
-          line.usageError = written() + ": " + Quoted(value) + " is not a whole number in the 32-bit range";
+          line.usageError = written() + ": " + QuotedName(value) + " is not a whole number in the 32-bit range";
         }
         break;
       case kName:
@@ -164,7 +163,7 @@ CommandLine ParseCommandLine(int argc, char **argv) {
         if (const auto jobs = ParseJobCount(value)) {
           options.jobs = *jobs;
         } else {
-          line.usageError = written() + ": " + Quoted(value) + " is not a number of jobs of 1 or more";
+          line.usageError = written() + ": " + QuotedName(value) + " is not a number of jobs of 1 or more";
         }
         break;
       case kFilesFrom:

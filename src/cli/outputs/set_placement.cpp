@@ -38,6 +38,9 @@ int PlacePart(const std::string &staged, const std::string &final, bool force, M
     move = Move::kPlaced;
     const int error = MoveToFreeName(staged, final);
     if (error != EEXIST || !force) return error;
+    // A folder is never swapped in: it would be removed with the older files.
+    struct stat status {};
+    if (::lstat(final.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) return EISDIR;
     move = Move::kSwapped;
     const int swapped = Rename(staged, final, RENAME_EXCHANGE);
     // Gone again since: try the free name once more.
@@ -52,15 +55,26 @@ int PlacePart(const std::string &staged, const std::string &final, bool force, M
   return EEXIST;
 }
 
-void Undo(const std::string &staged, const std::string &final, Move move) {
-  Rename(final, staged, move == Move::kSwapped ? RENAME_EXCHANGE : RENAME_NOREPLACE);
+// The file system's number of a file of the set, to know it again.
+ino_t InodeOf(const std::string &path) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0 ? status.st_ino : 0;
+}
+
+// Takes the set's file back into the staging folder, and an older file back
+// to its name. Should what came back not be the set's own (someone replaced
+// it meanwhile), it goes back out: theirs stays theirs.
+void Undo(const std::string &staged, const std::string &final, Move move, ino_t own) {
+  const unsigned flags = move == Move::kSwapped ? RENAME_EXCHANGE : RENAME_NOREPLACE;
+  if (Rename(final, staged, flags) == 0 && InodeOf(staged) != own) Rename(staged, final, flags);
 }
 
 bool IsSource(const struct stat &status, const FileIdentities &sources) {
   return sources.contains({status.st_dev, status.st_ino});
 }
 
-// The older sets' other files of the same name: removed once the new set is in place.
+// The older sets' other files of the same name: removed once the new set is
+// in place. Only regular files: a folder or a link of such a name is the user's.
 void RemoveOtherSets(const OutputSet &set, const FileIdentities &sources, Placement &placement) {
   const std::string folderPath = set.outputFolder.empty() ? "." : set.outputFolder;
   const std::unique_ptr<DIR, int (*)(DIR *)> folder(::opendir(folderPath.c_str()), ::closedir);
@@ -72,7 +86,7 @@ void RemoveOtherSets(const OutputSet &set, const FileIdentities &sources, Placem
     if (!OfAnotherSet(entry->d_name, set.name, set.partCount)) continue;
     const std::string path = InFolder(set.outputFolder, entry->d_name);
     struct stat status {};
-    if (::stat(path.c_str(), &status) == 0 && IsSource(status, sources)) continue;
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || IsSource(status, sources)) continue;
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) placement.kept.push_back({path, errno});
   }
 }
@@ -109,20 +123,26 @@ std::string ReplacementProblem(const std::string &path, const std::string &sourc
 Placement PlaceSet(const OutputSet &set, bool force, const FileIdentities &sources) {
   Placement placement;
   std::vector<Move> moves;
+  std::vector<ino_t> inodes;
   moves.reserve(static_cast<std::size_t>(set.Files()));
+  inodes.reserve(static_cast<std::size_t>(set.Files()));
   for (std::int64_t part = 1; part <= set.Files(); ++part) {
     const std::string final = set.Final(part);
+    const std::string staged = set.Staged(part);
+    const ino_t inode = InodeOf(staged);
     Move move = Move::kPlaced;
-    const int error = PlacePart(set.Staged(part), final, force, move);
+    const int error = PlacePart(staged, final, force, move);
     if (error == 0) {
       moves.push_back(move);
+      inodes.push_back(inode);
       continue;
     }
     placement.problem = error == EEXIST ? "destination exists (" + ShownName(final) + ")"
                                         : "destination cannot be moved into place (" + ShownName(final) +
                                               "): " + SystemReason(error);
     for (std::int64_t undone = part - 1; undone >= 1; --undone) {
-      Undo(set.Staged(undone), set.Final(undone), moves[static_cast<std::size_t>(undone - 1)]);
+      const auto index = static_cast<std::size_t>(undone - 1);
+      Undo(set.Staged(undone), set.Final(undone), moves[index], inodes[index]);
     }
     return placement;
   }

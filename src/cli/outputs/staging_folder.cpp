@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <random>
 #include <string_view>
+#include <utility>
 
 #include "cli/options/output_names.h"
 #include "cli/outputs/stale_staging.h"
@@ -92,17 +93,30 @@ bool StagingFolders::TryMake(const std::string &outputFolder, Folder &made) {
   return true;
 }
 
+void StagingFolders::Expect(const std::string &outputFolder) {
+  const std::lock_guard lock(mutex_);
+  ++expected_[outputFolder];
+}
+
+void StagingFolders::Done(const std::string &outputFolder) {
+  const std::lock_guard lock(mutex_);
+  if (--expected_[outputFolder] != 0) return;
+  if (const auto found = folders_.find(outputFolder); found != folders_.end()) RemoveFolder(found->second);
+}
+
+void StagingFolders::RemoveFolder(Folder &folder) {
+  if (!folder.path.empty()) {
+    for (IncompleteFiles::NotRemoved &entry : incomplete_.Remove({folder.path})) kept_.push_back(std::move(entry));
+  }
+  if (folder.lock >= 0) ::close(folder.lock);
+  folder = {"", ENOENT, -1};
+}
+
 std::vector<IncompleteFiles::NotRemoved> StagingFolders::Remove() {
   const std::lock_guard lock(mutex_);
-  std::vector<IncompleteFiles::NotRemoved> kept;
-  for (auto &[outputFolder, folder] : folders_) {
-    if (!folder.path.empty()) {
-      for (IncompleteFiles::NotRemoved &entry : incomplete_.Remove({folder.path})) kept.push_back(std::move(entry));
-    }
-    if (folder.lock >= 0) ::close(folder.lock);
-  }
+  for (auto &[outputFolder, folder] : folders_) RemoveFolder(folder);
   folders_.clear();
-  return kept;
+  return std::exchange(kept_, {});
 }
 
 bool StagingFolders::SweepFailed() {

@@ -6,7 +6,8 @@
 // Each is made when the first set for its output folder needs it, after the
 // stale ones that killed runs left there are removed (see stale_staging.h);
 // it is listed as incomplete, so that an interrupt removes it with whatever
-// is in it, and held locked (flock) for as long as the run lives.
+// is in it, and held locked (flock) until the last set for its output folder
+// is done, when it goes, so that a run over many folders (-r) holds few.
 #pragma once
 
 #include <map>
@@ -26,11 +27,19 @@ class StagingFolders {
   StagingFolders &operator=(const StagingFolders &) = delete;
   ~StagingFolders();
 
-  // The private folder in `outputFolder` ("" for the current one), made on
-  // the first call; empty, and `error` set to errno, when it cannot be made.
+  // One more set will be written into `outputFolder` ("" for the current one).
+  void Expect(const std::string &outputFolder);
+
+  // The private folder in `outputFolder`, made on the first call; empty, and
+  // `error` set to errno, when it cannot be made.
   std::string In(const std::string &outputFolder, int &error);
 
-  // Removes every private folder with anything left in it; what could not be removed.
+  // A set that was expected is done, moved into place or given up; after the
+  // last one for its output folder, the private folder there goes.
+  void Done(const std::string &outputFolder);
+
+  // Removes every private folder left, with anything in it; what could not be
+  // removed, of these and of those that went before.
   std::vector<IncompleteFiles::NotRemoved> Remove();
 
   // Whether a stale folder could not be removed.
@@ -43,6 +52,8 @@ class StagingFolders {
     int lock = -1;
   };
 
+  void RemoveFolder(Folder &folder);
+
   Folder Make(const std::string &outputFolder);
   // One try; false when a sweeping run took the new folder away before it was locked.
   bool TryMake(const std::string &outputFolder, Folder &folder);
@@ -51,7 +62,9 @@ class StagingFolders {
   IncompleteFiles &incomplete_;
   Console &console_;
   std::mutex mutex_;
-  std::map<std::string, Folder> folders_;  // by output folder
+  std::map<std::string, Folder> folders_;           // by output folder
+  std::map<std::string, std::size_t> expected_;     // sets not yet done, by output folder
+  std::vector<IncompleteFiles::NotRemoved> kept_;   // of folders that went before the end
   bool sweepFailed_ = false;
 };
 

@@ -151,9 +151,15 @@ int RunEncoding(const Options &options, const ClosedStreams &closed) {
   if (options.toStdout) {
     EncodeAllToStream(plans, options, context, outcomes);
   } else {
+    for (const FilePlan &plan : plans) {
+      if (!plan.skipped) staging.Expect(plan.outputFolder);
+    }
     RunJobs(plans.size(), JobCount(options), [&](std::size_t index) {
-      outcomes[index] =
-          EncodeFile(plans[index], options, console, [&] { return EncodeToFiles(plans[index], context, index); });
+      outcomes[index] = EncodeFile(plans[index], options, console, [&] {
+        FileOutcome outcome = EncodeToFiles(plans[index], context, index);
+        staging.Done(plans[index].outputFolder);
+        return outcome;
+      });
     });
   }
   const bool cleanUpFailed = ReportNotRemoved(staging.Remove(), console) | ReportNotRemoved(spool.Clear(), console) |
