@@ -1,8 +1,10 @@
-// yenc: encodes files to yEnc text through the YEncEncoder plugin, driven as
-// the REALbasic IDE drives it. Exit status: 0 all encoded, 1 a file or the
-// plugin failed, 2 the command line is wrong.
+// yenc: encodes files to yEnc text through the YEncEncoder plugin, and with
+// -d or -t decodes or checks such text through its YEncDecoder, driven as
+// the REALbasic IDE drives them. Exit status: 0 all done, 1 a file, a set or
+// the plugin failed, 2 the command line is wrong.
 #include <cstdio>
 
+#include "cli/running/decoding_run.h"
 #include "cli/running/encoding_run.h"
 #include "cli/options/options.h"
 #include "cli/options/usage_text.h"
@@ -21,5 +23,5 @@ int main(int argc, char **argv) {
     case Request::Version: std::fwrite(kVersionText.data(), 1, kVersionText.size(), stdout); return 0;
     case Request::Encode: break;
   }
-  return RunEncoding(line.options, closed);
+  return line.options.mode == Mode::kEncode ? RunEncoding(line.options, closed) : RunDecoding(line.options);
 }

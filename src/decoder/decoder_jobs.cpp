@@ -143,9 +143,12 @@ std::int64_t FirstEndingFrom(const JoinState &join, std::int64_t begin) {
   return low;
 }
 
-// The set takes its name and size from its first part, and room for as many
-// parts as that part's total declares, or for the most a join tracks.
+// The set takes its name and size from its first part that passes, and room
+// for as many parts as that part's total declares, or for the most a join
+// tracks. Until one has passed, each part starts the set afresh.
 std::int32_t StartSet(JoinState &join, const BlockHeader &header) {
+  ReleaseString(join.name);
+  ReleaseString(join.parts);
   if (header.begin.total > kMaxJoinParts) return kResultTooManyParts;
   const std::int64_t capacity = header.begin.total > 0 ? header.begin.total : kMaxJoinParts;
   join.parts = BuildString(nullptr, static_cast<std::int32_t>(capacity * static_cast<std::int64_t>(sizeof(JoinedPart))));
@@ -153,7 +156,6 @@ std::int32_t StartSet(JoinState &join, const BlockHeader &header) {
   join.capacity = capacity;
   join.name = BuildString(header.begin.name.data(), static_cast<std::int32_t>(header.begin.name.size()));
   join.size = header.begin.size;
-  join.named = 1;
   return kResultOk;
 }
 
@@ -204,6 +206,7 @@ std::int32_t AddPart(JoinState &join, const PartJob &job, const BlockReader &rea
   if (job.repeated) return PartAt(join, job.slot).crc == reader.Crc() ? kResultPartRepeated : kResultPartOverlaps;
   const BlockHeader &header = reader.Header();
   InsertPart(join, job.slot, JoinedPart{header.part.begin, header.part.end, reader.Crc()});
+  join.named = 1;
   join.bytesJoined += header.Length();
   if (header.begin.part > 0 && reader.Trailer().hasCrc) {
     join.hasCrc = 1;

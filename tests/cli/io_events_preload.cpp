@@ -17,7 +17,14 @@
 //   YENC_TEST_LATE_POLL=MS         the first poll(2), the signal watch's, starts MS milliseconds late
 //   YENC_TEST_UNLINK_FAILS=SUFFIX  removing a path that ends in SUFFIX fails with EPERM
 //
-// The event fires once.
+// And one write(2) to a file that the run created reports success but does
+// not write what it was given, as a failing disk or layer might:
+//
+//   YENC_TEST_CORRUPT=flip|drop  flip a bit of the write's middle byte, or leave that byte out
+//   YENC_TEST_CORRUPT_FILE=SUFFIX   in the file whose name ends in SUFFIX, created last
+//   YENC_TEST_CORRUPT_WRITE=N       the N-th write to it, counted from 1
+//
+// Each event fires once.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -35,6 +42,8 @@
 namespace {
 
 std::atomic<bool> fired{false};
+std::atomic<int> corrupted{-1};  // the descriptor of the file to corrupt
+std::atomic<int> corruptedWrites{0};
 
 std::string Setting(const char *name) {
   const char *value = std::getenv(name);
@@ -111,8 +120,23 @@ void Opening(const char *path, int flags) {
   if ((flags & O_CREAT) != 0 && Due("creating:", path)) Act();
 }
 
-void Opened(const char *path, int flags) {
+void Opened(const char *path, int flags, int descriptor) {
   if ((flags & O_CREAT) != 0 && Due("create:", path)) Act();
+  const std::string corrupt = Setting("YENC_TEST_CORRUPT_FILE");
+  if (descriptor >= 0 && (flags & O_CREAT) != 0 && !corrupt.empty() && EndsWith(path, corrupt)) corrupted = descriptor;
+}
+
+// The write that YENC_TEST_CORRUPT names, changed; `count` when all of it was written.
+ssize_t WriteCorrupted(ssize_t (*real)(int, const void *, size_t), int descriptor, const void *bytes, size_t count) {
+  corrupted = -1;
+  std::string changed(static_cast<const char *>(bytes), count);
+  if (Setting("YENC_TEST_CORRUPT") == "drop") {
+    changed.erase(count / 2, 1);
+  } else {
+    changed[count / 2] = static_cast<char>(changed[count / 2] ^ 0x04);
+  }
+  const ssize_t written = real(descriptor, changed.data(), changed.size());
+  return written == static_cast<ssize_t>(changed.size()) ? static_cast<ssize_t>(count) : written;
 }
 
 void Moving(const char *to) {
@@ -135,7 +159,7 @@ int OpenThrough(const char *routine, const char *path, int flags, mode_t mode) {
   using Open = int (*)(const char *, int, ...);
   Opening(path, flags);
   const int descriptor = Next<Open>(routine)(path, flags, mode);
-  Opened(path, flags);
+  Opened(path, flags, descriptor);
   return descriptor;
 }
 
@@ -168,7 +192,7 @@ __attribute__((visibility("default"))) int openat(int folder, const char *path, 
   static const OpenAt real = Next<OpenAt>("openat");
   Opening(path, flags);
   const int descriptor = real(folder, path, flags, mode);
-  Opened(path, flags);
+  Opened(path, flags, descriptor);
   return descriptor;
 }
 
@@ -183,6 +207,10 @@ __attribute__((visibility("default"))) ssize_t write(int descriptor, const void 
       std::fclose(file);
     }
     if (Setting("YENC_TEST_ON") == "stdout") Act();
+  }
+  if (descriptor == corrupted && count > 0 &&
+      ++corruptedWrites == std::atoi(Setting("YENC_TEST_CORRUPT_WRITE").c_str())) {
+    return WriteCorrupted(real, descriptor, bytes, count);
   }
   return real(descriptor, bytes, count);
 }

@@ -69,6 +69,26 @@ TEST_F(DecoderJoinTest, ARepostIsJoinedOnceAndOtherBytesOfItsRangeAreRefused) {
   EXPECT_TRUE(test::ReadWholeFile(decoded) == bytes);
 }
 
+// A part refused gives the set nothing: not its name, not its size.
+TEST_F(DecoderJoinTest, ARefusedFirstPartDoesNotNameTheSet) {
+  std::filesystem::create_directory(folder() / "a.src");
+  const std::string bytes = Bytes(5000, 5);
+  const auto parts = Parts(bytes, 2000, "a");
+  std::string damaged = test::ReadWholeFile(parts[0]);
+  damaged.replace(damaged.find("size=5000"), 9, "size=9000");
+  damaged[damaged.find('\n', damaged.find("=ypart")) + 10] ^= 1;
+  auto damagedItem = host().NewFolderItem(folder().Write("damaged", damaged));
+  const auto decoded = folder() / "set.bin";
+  auto destination = host().NewFolderItem(decoded);
+  auto decoder = NewDecoder();
+  ASSERT_TRUE(decoder.BeginJoin(destination.Object()));
+  EXPECT_FALSE(decoder.JoinPart(damagedItem.Object()));
+  EXPECT_EQ(decoder.LastError(), kResultCrcMismatch);
+  for (const auto &part : parts) ASSERT_TRUE(Join(decoder, part)) << decoder.LastError();
+  ASSERT_TRUE(decoder.EndJoin());
+  EXPECT_TRUE(test::ReadWholeFile(decoded) == bytes);
+}
+
 TEST_F(DecoderJoinTest, AJoinThatOnlyVerifiesWritesNothing) {
   std::filesystem::create_directory(folder() / "a.src");
   const auto parts = Parts(Bytes(5000, 3), 2000, "a");

@@ -8,6 +8,7 @@
 
 #include "emulated_host/host.h"
 #include "emulated_host/loaded_plugin.h"
+#include "emulated_host/yenc_decoder_object.h"
 #include "emulated_host/yenc_encoder_object.h"
 
 namespace yenc::test {
@@ -28,6 +29,7 @@ class LinkedPluginHost {
 
   emulated_host::Host &host() { return host_; }
   emulated_host::YEncEncoderObject NewEncoder() { return {host_, plugin_->Class("YEncEncoder")}; }
+  emulated_host::YEncDecoderObject NewDecoder() { return {host_, plugin_->Class("YEncDecoder")}; }
 
  private:
   emulated_host::Host host_;

@@ -17,7 +17,7 @@ namespace {
 
 enum LongOnly : int {
   kPartSize = 256, kLineLength, kPlugin, kName, kMaxSize, kFilesFrom, kFiles0From, kProgress, kNoWarnings, kUsenet,
-  kHelp, kVersion
+  kVerify, kHelp, kVersion
 };
 
 constexpr option kLongOptions[] = {
@@ -37,6 +37,9 @@ constexpr option kLongOptions[] = {
     {"progress", no_argument, nullptr, kProgress},
     {"no-warnings", no_argument, nullptr, kNoWarnings},
     {"usenet", no_argument, nullptr, kUsenet},
+    {"decode", no_argument, nullptr, 'd'},
+    {"test", no_argument, nullptr, 't'},
+    {"verify", no_argument, nullptr, kVerify},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
@@ -102,6 +105,26 @@ std::string GivenNameProblem(std::string_view name) {
   return "";
 }
 
+// The options that the mode cannot follow.
+std::string ModeProblem(const Options &options, std::size_t standardInputs) {
+  if (options.mode == Mode::kEncode) {
+    if (options.verify && options.toStdout) {
+      return "--verify and -c exclude each other: the text sent to standard output cannot be read back";
+    }
+    return "";
+  }
+  const char *mode = options.mode == Mode::kDecode ? "-d" : "-t";
+  const auto excluded = [&](const char *option) { return std::string(mode) + " and " + option + " exclude each other"; };
+  if (options.verify) return excluded("--verify") + ": --verify checks what encoding writes";
+  if (options.toStdout) return excluded("-c");
+  if (options.partSize || options.usenet) return excluded(options.partSize ? "--part-size" : "--usenet");
+  if (options.recursive) return excluded("-r");
+  if (standardInputs > 0) return std::string(mode) + " reads files only: save standard input to a file first";
+  if (options.mode == Mode::kTest && !options.outputFolder.empty()) return excluded("-o") + ": -t writes nothing";
+  if (options.mode == Mode::kTest && options.name) return excluded("--name") + ": -t writes nothing";
+  return "";
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(int argc, char **argv) {
@@ -116,7 +139,7 @@ CommandLine ParseCommandLine(int argc, char **argv) {
   optind = 0;
   opterr = 0;
   for (;;) {
-    const int code = getopt_long(argc, argv, ":o:cfj:qrv", kLongOptions, nullptr);
+    const int code = getopt_long(argc, argv, ":o:cdfj:qrtv", kLongOptions, nullptr);
     if (code == -1) break;
     const std::string_view value = optarg != nullptr ? optarg : "";
     const auto written = [&] { return WrittenOption(argv, code); };
@@ -188,6 +211,14 @@ CommandLine ParseCommandLine(int argc, char **argv) {
       case kProgress: options.progress = true; break;
       case kNoWarnings: options.warnings = false; break;
       case kUsenet: options.usenet = true; break;
+      case kVerify: options.verify = true; break;
+      case 'd':
+      case 't':
+        if (options.mode != Mode::kEncode && options.mode != (code == 'd' ? Mode::kDecode : Mode::kTest)) {
+          line.usageError = "-d and -t exclude each other: -t decodes without writing";
+        }
+        options.mode = code == 'd' ? Mode::kDecode : Mode::kTest;
+        break;
       case kHelp: line.request = Request::Help; break;
       case kVersion: line.request = Request::Version; break;
       default: line.usageError = OptionProblem(argv, code); break;
@@ -209,13 +240,15 @@ CommandLine ParseCommandLine(int argc, char **argv) {
     line.usageError = "standard input holds the list of " + listOnStandardInput + ", so it cannot also be a source";
   } else if (options.files.empty() && !listGiven) {
     line.usageError = "no file given";
+  } else if (const std::string problem = ModeProblem(options, standardInputs); !problem.empty()) {
+    line.usageError = problem;
   } else if (options.toStdout && !options.outputFolder.empty()) {
     line.usageError = "-o and -c exclude each other: -c writes everything to standard output";
   } else if (standardInputs > 1) {
     line.usageError = "standard input (-) can be read only once";
   } else if (options.name && options.recursive) {
     line.usageError = "--name names one file, and -r encodes the many under a folder";
-  } else if (options.name && options.files.size() > 1) {
+  } else if (options.name && options.mode == Mode::kEncode && options.files.size() > 1) {
     line.usageError = "--name names one file, but " + std::to_string(options.files.size()) + " are given";
   } else if (standardInputs == 1 && !options.name) {
     line.usageError = "standard input has no name of its own: give it one with --name TEXT";

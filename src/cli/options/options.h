@@ -11,7 +11,12 @@ namespace yenc_cli {
 // The name that stands for standard input among the files.
 inline constexpr const char *kStandardInput = "-";
 
+// What the run does with its FILEs: encode them, decode the yEnc text in
+// them (-d), or only check that text (-t).
+enum class Mode { kEncode, kDecode, kTest };
+
 struct Options {
+  Mode mode = Mode::kEncode;
   std::vector<std::string> files;        // the operands, then the names of --files-from or --files0-from
   std::optional<std::int32_t> partSize;  // none: each file becomes one block
   std::int32_t lineLength = 128;
@@ -27,6 +32,7 @@ struct Options {
   bool progress = false;                 // progress also when standard error is not a terminal
   bool warnings = true;
   bool usenet = false;                   // posting tools' defaults; what decoders reject is an error
+  bool verify = false;                   // each set written is decoded again and compared with its source
   std::string pluginPath;                // empty: YENC_PLUGIN, else next to the program
 };
 

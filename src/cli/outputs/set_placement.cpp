@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 #include "cli/options/output_names.h"
@@ -53,6 +54,11 @@ int PlacePart(const std::string &staged, const std::string &final, bool force, M
     return swapped;
   }
   return EEXIST;
+}
+
+std::string MoveProblem(int error, const std::string &final) {
+  if (error == EEXIST) return "destination exists (" + ShownName(final) + ")";
+  return "destination cannot be moved into place (" + ShownName(final) + "): " + SystemReason(error);
 }
 
 // The file system's number of a file of the set, to know it again.
@@ -137,9 +143,7 @@ Placement PlaceSet(const OutputSet &set, bool force, const FileIdentities &sourc
       inodes.push_back(inode);
       continue;
     }
-    placement.problem = error == EEXIST ? "destination exists (" + ShownName(final) + ")"
-                                        : "destination cannot be moved into place (" + ShownName(final) +
-                                              "): " + SystemReason(error);
+    placement.problem = MoveProblem(error, final);
     for (std::int64_t undone = part - 1; undone >= 1; --undone) {
       const auto index = static_cast<std::size_t>(undone - 1);
       Undo(set.Staged(undone), set.Final(undone), moves[index], inodes[index]);
@@ -154,6 +158,19 @@ Placement PlaceSet(const OutputSet &set, bool force, const FileIdentities &sourc
   }
   if (force) RemoveOtherSets(set, sources, placement);
   SyncFolder(set.outputFolder);
+  return placement;
+}
+
+Placement PlaceFile(const std::string &staged, const std::string &final, bool force) {
+  Placement placement;
+  Move move = Move::kPlaced;
+  if (const int error = PlacePart(staged, final, force, move); error != 0) {
+    placement.problem = MoveProblem(error, final);
+    return placement;
+  }
+  // The older file, swapped into the staging folder, goes now.
+  if (move == Move::kSwapped && ::unlink(staged.c_str()) != 0) placement.kept.push_back({staged, errno});
+  SyncFolder(std::filesystem::path(final).parent_path().string());
   return placement;
 }
 

@@ -47,4 +47,8 @@ std::string ReplacementProblem(const std::string &path, const std::string &sourc
 
 Placement PlaceSet(const OutputSet &set, bool force, const FileIdentities &sources);
 
+// One file moved from `staged` to `final` in the same way: never over a
+// name that is taken, or with `force` swapped with the older file, which then goes.
+Placement PlaceFile(const std::string &staged, const std::string &final, bool force);
+
 }  // namespace yenc_cli

@@ -26,6 +26,23 @@ bool HoldsNonAscii(std::string_view name) {
   return false;
 }
 
+std::vector<std::string> TextWarnings(double declaredSize, double longestLine, std::int64_t textBytes) {
+  std::vector<std::string> warnings;
+  if (declaredSize == 0) {
+    warnings.emplace_back("the block has size=0, which decoders reject (uudeview writes nothing, SABnzbd and NZBGet "
+                          "fail the article)");
+  }
+  if (longestLine > kNntpLongestLine) {
+    warnings.push_back("a line of " + std::to_string(static_cast<std::int64_t>(longestLine)) +
+                       " characters breaks the NNTP limit of 998, and news servers reject it");
+  }
+  if (textBytes > kSabnzbdLargestPart) {
+    warnings.push_back("the text of " + FormatBytes(textBytes) +
+                       " is more than the 10 MiB of a part that SABnzbd's decoder accepts");
+  }
+  return warnings;
+}
+
 std::string AsUsenetError(std::string_view warning) { return std::string(warning) + "; an error with --usenet"; }
 
 std::optional<std::string> CheckLargestPart(Console &console, std::string_view file, bool usenet,

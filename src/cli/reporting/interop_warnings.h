@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/reporting/console.h"
 
@@ -34,6 +35,10 @@ std::optional<std::string> LineLengthWarning(std::int32_t lineLength);
 std::optional<std::string> PartSizeWarning(std::int64_t encodedBytes);
 
 bool HoldsNonAscii(std::string_view name);
+
+// What -t warns of in a block that passed its checks: a size of 0, lines
+// longer than NNTP allows, a part larger than SABnzbd takes.
+std::vector<std::string> TextWarnings(double declaredSize, double longestLine, std::int64_t textBytes);
 
 // A warning's text as the error that --usenet makes of it.
 std::string AsUsenetError(std::string_view warning);

@@ -1,4 +1,4 @@
-// The LastError codes of YEncEncoder in words. The class gives numbers only;
+// The LastError codes of YEncEncoder and YEncDecoder in words. The class gives numbers only;
 // the program is where they become text for people.
 #pragma once
 

@@ -11,6 +11,7 @@
 #include "cli/reporting/interop_warnings.h"
 #include "cli/reporting/result_messages.h"
 #include "cli/reporting/shown_names.h"
+#include "cli/running/read_back.h"
 #include "emulated_host/yenc_encoder_object.h"
 
 namespace yenc_cli {
@@ -126,6 +127,9 @@ class FileJob {
     if (plan_.Changed()) return Fail(kSourceChanged);
     if (const auto error = CheckLargestPart(context_.console, plan_.label, context_.usenet, largest_)) {
       return Fail(*error);
+    }
+    if (context_.decoderClass != nullptr) {
+      if (const std::string problem = ReadBack(plan_, set_, context_); !problem.empty()) return Fail(problem);
     }
     Placement placement;
     {

@@ -2,12 +2,32 @@
 
 #include <stdexcept>
 
+#include "contract/yenc_decoder.h"
 #include "contract/yenc_encoder.h"
+#include "emulated_host/yenc_decoder_object.h"
 #include "emulated_host/yenc_encoder_object.h"
 
 namespace yenc_cli {
 
-EncoderPlugin LoadEncoderPlugin(emulated_host::Host &host, const std::string &path) {
+namespace {
+
+void FindDecoder(emulated_host::Host &host, const std::string &path, EncoderPlugin &plugin) {
+  plugin.decoderClass = plugin.library->FindClass(yenc::kDecoderClassName);
+  if (plugin.decoderClass == nullptr) {
+    plugin.problem = "the plugin " + path + " registers no YEncDecoder class";
+    return;
+  }
+  try {
+    const emulated_host::YEncDecoderObject probe(host, *plugin.decoderClass);
+  } catch (const std::exception &error) {
+    plugin.problem = "the plugin " + path + " has a YEncDecoder class that cannot be used: " + error.what();
+    plugin.decoderClass = nullptr;
+  }
+}
+
+}  // namespace
+
+EncoderPlugin LoadEncoderPlugin(emulated_host::Host &host, const std::string &path, bool withDecoder) {
   EncoderPlugin plugin;
   try {
     // The program loads the plugin once, so the file itself will do.
@@ -29,7 +49,11 @@ EncoderPlugin LoadEncoderPlugin(emulated_host::Host &host, const std::string &pa
   } catch (const std::exception &error) {
     plugin.problem = "the plugin " + path + " has a YEncEncoder class that cannot be used: " + error.what();
   }
-  if (!plugin.problem.empty()) plugin.yencClass = nullptr;
+  if (!plugin.problem.empty()) {
+    plugin.yencClass = nullptr;
+    return plugin;
+  }
+  if (withDecoder) FindDecoder(host, path, plugin);
   return plugin;
 }
 

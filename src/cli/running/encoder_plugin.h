@@ -1,5 +1,6 @@
 // The plugin, loaded as the IDE loads it, and its YEncEncoder class, checked
-// once by making one object of it; or, in words, why it cannot serve.
+// once by making one object of it, with its YEncDecoder class when the run
+// decodes; or, in words, why it cannot serve.
 #pragma once
 
 #include <memory>
@@ -13,9 +14,10 @@ namespace yenc_cli {
 struct EncoderPlugin {
   std::unique_ptr<emulated_host::LoadedPlugin> library;
   const emulated_host::RegisteredClass *yencClass = nullptr;
+  const emulated_host::RegisteredClass *decoderClass = nullptr;  // found only when asked for
   std::string problem;  // empty when the class can be used
 };
 
-EncoderPlugin LoadEncoderPlugin(emulated_host::Host &host, const std::string &path);
+EncoderPlugin LoadEncoderPlugin(emulated_host::Host &host, const std::string &path, bool withDecoder);
 
 }  // namespace yenc_cli

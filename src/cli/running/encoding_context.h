@@ -21,6 +21,8 @@ struct EncodingContext {
   std::optional<std::int32_t> partSize;
   bool force;   // existing outputs are replaced
   bool usenet;  // what decoders reject fails the file
+  // With --verify, the class that reads each set back; none without.
+  const emulated_host::RegisteredClass *decoderClass;
   Console &console;
   ProgressMeter &progress;
   IncompleteFiles &incomplete;

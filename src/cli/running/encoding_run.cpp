@@ -19,6 +19,7 @@
 #include "cli/interrupts/incomplete_files.h"
 #include "cli/running/job_pool.h"
 #include "cli/running/plugin_location.h"
+#include "cli/running/run_setup.h"
 #include "cli/reporting/progress_meter.h"
 #include "cli/interrupts/signal_watch.h"
 #include "cli/sources/spool_folder.h"
@@ -32,23 +33,6 @@ namespace {
 
 constexpr int kAllEncoded = 0;
 constexpr int kFailed = 1;
-
-// The output folder is made, or found wanting, once, rather than failing every file alike.
-std::string OutputFolderProblem(const std::string &folder) {
-  if (folder.empty()) return "";
-  const std::string problem = MakeFolders(folder);
-  return problem.empty() ? "" : "output folder " + ShownName(folder) + ": " + problem;
-}
-
-ProgressStyle ProgressStyleOf(const Options &options) {
-  // Text on the same terminal would be broken up by the progress line.
-  const bool textOnTerminal = options.toStdout && ::isatty(STDOUT_FILENO) == 1;
-  if (textOnTerminal) return ProgressStyle::kNone;
-  if (::isatty(STDERR_FILENO) == 1) {
-    return options.progress || !options.quiet ? ProgressStyle::kTerminal : ProgressStyle::kNone;
-  }
-  return options.progress ? ProgressStyle::kPlainLines : ProgressStyle::kNone;
-}
 
 // One file, with what is to be said of it before and after.
 template <typename Encode>
@@ -76,15 +60,6 @@ FileIdentities SourceIdentities(const std::vector<FilePlan> &plans) {
   return sources;
 }
 
-// Each in a message; true when there was any.
-bool ReportNotRemoved(const std::vector<IncompleteFiles::NotRemoved> &kept, Console &console) {
-  for (const IncompleteFiles::NotRemoved &entry : kept) {
-    console.Message("could not remove " + ShownName(entry.path) + ": " + SystemReason(entry.error));
-  }
-  return !kept.empty();
-}
-
-
 unsigned JobCount(const Options &options) {
   if (options.jobs != 0) return options.jobs;
   const unsigned processors = std::thread::hardware_concurrency();
@@ -109,11 +84,10 @@ void EncodeAllToStream(const std::vector<FilePlan> &plans, const Options &option
 }  // namespace
 
 int RunEncoding(const Options &options, const ClosedStreams &closed) {
-  BlockEndingSignals();
-  Console console(ProgressStyleOf(options), options.warnings);
-  IncompleteFiles incomplete;
-  ProgressMeter progress(console, options.lineLength);
-  const SignalWatch watch(incomplete, console, progress);
+  RunBasics basics(options);
+  Console &console = basics.console;
+  IncompleteFiles &incomplete = basics.incomplete;
+  ProgressMeter &progress = basics.progress;
   if (const std::optional<std::string> warning = LineLengthWarning(options.lineLength)) {
     if (options.usenet) {
       console.Message("--line-length: " + AsUsenetError(*warning));
@@ -132,7 +106,7 @@ int RunEncoding(const Options &options, const ClosedStreams &closed) {
 
   emulated_host::Host host;
   const std::string pluginPath = PluginPath(options.pluginPath);
-  const EncoderPlugin plugin = LoadEncoderPlugin(host, pluginPath);
+  const EncoderPlugin plugin = LoadEncoderPlugin(host, pluginPath, options.verify);
   if (!plugin.problem.empty()) {
     console.Message(plugin.problem);
     return kFailed;
@@ -144,9 +118,9 @@ int RunEncoding(const Options &options, const ClosedStreams &closed) {
   const std::vector<FilePlan> plans = PlanFiles(options, closed.input, spool, progress);
   const FileIdentities sources = SourceIdentities(plans);
   progress.SetTotal(TotalSize(plans));
-  EncodingContext context{host,           *plugin.yencClass, options.lineLength, options.partSize, options.force,
-                          options.usenet, console,           progress,           incomplete,       staging,
-                          sources};
+  EncodingContext context{host,           *plugin.yencClass, options.lineLength,  options.partSize, options.force,
+                          options.usenet, plugin.decoderClass, console,           progress,         incomplete,
+                          staging,        sources};
   std::vector<FileOutcome> outcomes(plans.size());
   if (options.toStdout) {
     EncodeAllToStream(plans, options, context, outcomes);

@@ -45,6 +45,14 @@ std::string SummaryLine(const Totals &totals, double seconds) {
   return line;
 }
 
+std::string DecodingSummaryLine(const Totals &totals, double seconds, bool tested) {
+  std::string line = std::string(tested ? "tested " : "decoded ") +
+                     Counted(static_cast<std::int64_t>(totals.encoded), "file", "files") + ", " +
+                     PartsAndSizes(totals.parts, ": ", totals.bytesIn, totals.bytesOut, seconds);
+  if (totals.failed > 0) line += "; " + Counted(static_cast<std::int64_t>(totals.failed), "set", "sets") + " failed";
+  return line;
+}
+
 std::string FileLine(const std::string &file, const FileOutcome &outcome) {
   return file + ": " + PartsAndSizes(outcome.parts, ", ", outcome.bytesIn, outcome.bytesOut, outcome.seconds);
 }

@@ -25,6 +25,10 @@ struct Totals {
 // E.g. "encoded 2 files, 13 parts: 12.7 KiB in, 13.1 KiB out, 0.01 s, 1.2 MiB/s; 1 file failed".
 std::string SummaryLine(const Totals &totals, double seconds);
 
+// Of -d and -t, each set counted as a file: e.g. "decoded 2 files, 13 parts:
+// 13.1 KiB in, 12.7 KiB out, 0.01 s, 1.2 MiB/s; 1 set failed".
+std::string DecodingSummaryLine(const Totals &totals, double seconds, bool tested);
+
 // E.g. "a.bin: 10 parts, 9.8 KiB in, 10.1 KiB out, 0.01 s, 980.0 KiB/s".
 std::string FileLine(const std::string &file, const FileOutcome &outcome);
 
