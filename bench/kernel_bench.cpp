@@ -2,13 +2,17 @@
 // of the same buffer, whose size in MiB is the first argument (default 1: in
 // the caches; 64 and more: in memory). A second argument, a variant's name,
 // keeps the byte loops and CRCs to that one, beside memcpy, for quicker
-// comparisons. Prints one line per measurement:
+// comparisons; a comma-separated list of names keeps them to those.
+// Prints one line per measurement:
 //   <work>,<variant>,<data>,<MB/s>
 // where work is memcpy, crc32, pass (what a pass does with each 8,192-byte
 // read: the byte loop, which encodes it into a sink that discards and adds it
 // to the CRC), pass+copy (the same into a sink that copies every chunk into
 // blocks of 1 MiB) or pass+keep (into one that copies the whole text to
-// memory), with LineLength 128. MB/s counts source bytes.
+// memory), with LineLength 128. MB/s counts source bytes. Then, where both
+// variants ran, the ratios of the widest kernels to the ones they follow, from
+// the same rounds:
+//   ratio,<work> <variant>/<variant>,<data>,<ratio>
 
 #include <algorithm>
 #include <cstdint>
@@ -65,6 +69,25 @@ struct Output {
 
 volatile std::uint32_t gSink;
 
+// The ratio of each AVX-512 kernel to the AVX2 one it follows, on every data
+// both ran on.
+void PrintRatios(const std::vector<Measurement> &measurements) {
+  const struct {
+    const char *work, *faster, *slower;
+  } kPairs[] = {{"pass", "avx512+vpclmul", "avx2+vpclmul"}, {"crc32", "vpclmul512", "vpclmul"}};
+  for (const auto &pair : kPairs) {
+    for (const Measurement &faster : measurements) {
+      if (faster.work != pair.work || faster.variant != pair.faster) continue;
+      for (const Measurement &slower : measurements) {
+        if (slower.work == pair.work && slower.variant == pair.slower && slower.data == faster.data) {
+          std::printf("ratio,%s %s/%s,%s,%.2f\n", pair.work, pair.faster, pair.slower, faster.data.c_str(),
+                      faster.best / slower.best);
+        }
+      }
+    }
+  }
+}
+
 void Run(std::size_t size, const std::string &only) {
   const std::vector<Data> all = bench::MakeData(size);
   std::vector<std::uint8_t> copy(size);
@@ -77,7 +100,7 @@ void Run(std::size_t size, const std::string &only) {
                             }});
   }
   for (const Crc32Kernel &crc : AvailableCrc32s()) {
-    if (!only.empty() && only != crc.name) continue;
+    if (!only.empty() && !NameListed(only, crc.name)) continue;
     const Data &data = all.front();
     measurements.push_back({"crc32", std::string(crc.name), data.name, [&] {
                               std::uint32_t value = 0;
@@ -101,7 +124,7 @@ void Run(std::size_t size, const std::string &only) {
                 {"pass+keep", {&Copy::Append, &whole}}};
   for (const auto &sink : kSinks) {
     for (const ByteLoopKernel &loop : AvailableByteLoops()) {
-      if (!only.empty() && only != loop.name) continue;
+      if (!only.empty() && !NameListed(only, loop.name)) continue;
       for (const Data &data : all) {
         ByteLoopOutput &out = outputs.emplace_back(std::make_unique<Output>(sink.flush))->out;
         measurements.push_back({sink.work, std::string(loop.name), data.name, [&] {
@@ -116,6 +139,7 @@ void Run(std::size_t size, const std::string &only) {
     }
   }
   bench::MeasureAndPrint(measurements, size);
+  PrintRatios(measurements);
 }
 
 }  // namespace
@@ -124,7 +148,7 @@ void Run(std::size_t size, const std::string &only) {
 int main(int argc, char **argv) {
   const long mebibytes = argc > 1 ? std::atol(argv[1]) : 1;
   if (mebibytes < 1) {
-    std::fprintf(stderr, "usage: yenc_kernel_bench [buffer size in MiB, at least 1] [variant]\n");
+    std::fprintf(stderr, "usage: yenc_kernel_bench [buffer size in MiB, at least 1] [variant[,variant]...]\n");
     return 2;
   }
   yenc::Run(static_cast<std::size_t>(mebibytes) << 20, argc > 2 ? argv[2] : "");

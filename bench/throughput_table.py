@@ -1,7 +1,8 @@
 """Reads the lines of yenc_kernel_bench or yenc_decode_bench and of
 peer_sabyenc.py on standard input (work,variant,data,MB/s) and prints the
 throughputs with their ratios to memcpy of the same data and, for the passes
-and the decoding loops, to sabyenc encoding or decoding the same data."""
+and the decoding loops, to sabyenc encoding or decoding the same data; then
+the bench's own ratios between kernels (work "ratio")."""
 
 import sys
 
@@ -10,9 +11,11 @@ DATA = ("random", "zeros", "escapes")
 
 def main():
     rates = {}
+    kernel_ratios = {}
     for line in sys.stdin:
         work, variant, data, rate = line.strip().split(",")
-        rates.setdefault((work, variant), {})[data] = float(rate)
+        table = kernel_ratios if work == "ratio" else rates
+        table.setdefault(variant if work == "ratio" else (work, variant), {})[data] = float(rate)
     memcpy = rates[("memcpy", "libc")]
     peers = {"pass": rates.get(("sabyenc", "encode"), {}), "decode": rates.get(("sabyenc", "decode"), {})}
 
@@ -31,6 +34,11 @@ def main():
         if peers.get(work):
             row += f"   {ratios(values, peers[work])}"
         print(row)
+    if kernel_ratios:
+        print()
+        print(f"{'ratio, same rounds':<40}{header}")
+        for pair, values in kernel_ratios.items():
+            print(f"{pair:<40}" + "".join(f"{values[d]:>9.2f}" if d in values else f"{'-':>9}" for d in DATA))
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 // Every byte loop and CRC variant this processor supports against the
-// portable references, on the fuzzer's input: the byte loops' text, flushes
-// and CRC, the CRCs' values. Deviations are not tolerated.
+// portable references, and the portable byte loop against the plain model, on
+// the fuzzer's input: the byte loops' text, flushes and CRC, the CRCs' values.
+// Deviations are not tolerated.
 //
 // Input: a line length selector, two bytes of control-line length, a count of
 // read splits and their places, a count of LineLength changes made at
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "byte_loop_model.h"
 #include "byte_loop_transcript.h"
 #include "fuzz_input.h"
 #include "kernels/byte_loop_kernels.h"
@@ -68,6 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
   std::vector<char> text(test::OutputRoom(scenario.startPending));
   const test::Transcript expected = test::RunScenario(&ByteLoopPortable, source.data(), scenario, text.data());
+  const std::string fromModel =
+      test::FirstDifference(test::RunScenario(&test::ByteLoopModel, source.data(), scenario, text.data()), expected);
+  if (!fromModel.empty()) Deviation("byte loop", "portable", fromModel);
   if (expected.crc != test::CrcAfterReads(running, source.data(), source.size())) {
     Deviation("byte loop", "portable", "a different CRC");
   }

@@ -55,7 +55,8 @@ inline constexpr bool IsEscaped(std::uint8_t encoded) {
 
 using ByteLoopRoutine = void (*)(ByteLoopOutput &out, const std::uint8_t *block, std::size_t length);
 
-// The portable reference, byte by byte, after Crc32Update over the read.
+// The portable reference, byte by byte from a table of each byte's text, after
+// Crc32Update over the read.
 void ByteLoopPortable(ByteLoopOutput &out, const std::uint8_t *block, std::size_t length);
 
 // The byte loop the passes run.

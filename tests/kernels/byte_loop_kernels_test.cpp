@@ -1,5 +1,6 @@
-// Every fast byte loop against the portable reference: the same flushes
-// with the same bytes, the same text left pending, the same line count.
+// Every fast byte loop against the portable reference, and that reference
+// against a plain model of the contract: the same flushes with the same
+// bytes, the same text left pending, the same line count.
 
 #include <gtest/gtest.h>
 
@@ -9,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "byte_loop_model.h"
 #include "byte_loop_transcript.h"
 #include "kernels/byte_loop_kernels.h"
 #include "guarded_memory.h"
 #include "kernel_printing.h"
+#include "support/yenc_oracle.h"
 #include "test_data.h"
 
 namespace yenc::test {
@@ -21,9 +24,9 @@ namespace {
 constexpr std::size_t kMaxData = 40000;
 constexpr std::int32_t kMaxStartPending = 12000;
 
-std::vector<ByteLoopKernel> FastByteLoops() {
-  const auto all = AvailableByteLoops();
-  return {all.begin(), all.end() - 1};
+// The portable loop is checked against the model, every other against it.
+ByteLoopRoutine ReferenceOf(const ByteLoopKernel &kernel) {
+  return kernel.routine == &ByteLoopPortable ? &ByteLoopModel : &ByteLoopPortable;
 }
 
 class ByteLoopKernelTest : public testing::TestWithParam<ByteLoopKernel> {
@@ -34,7 +37,7 @@ class ByteLoopKernelTest : public testing::TestWithParam<ByteLoopKernel> {
     std::uint8_t *placed = input_.End(data.size());
     if (!data.empty()) std::memcpy(placed, data.data(), data.size());
     char *text = reinterpret_cast<char *>(output_.End(OutputRoom(scenario.startPending)));
-    const Transcript expected = RunScenario(&ByteLoopPortable, placed, scenario, text);
+    const Transcript expected = RunScenario(ReferenceOf(GetParam()), placed, scenario, text);
     if (expected.crc != CrcAfterReads(scenario.startCrc, data.data(), data.size())) {
       return "the reference's CRC is not that of the data";
     }
@@ -133,7 +136,30 @@ TEST_P(ByteLoopKernelTest, MatchesReferenceOnRandomScenarios) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, ByteLoopKernelTest, testing::ValuesIn(FastByteLoops()),
+// The portable loop's text, read after read and flush after flush, is the
+// data lines of the tests' oracle of yEnc text.
+TEST(PortableByteLoop, WritesTheOraclesDataLines) {
+  std::mt19937 random(13);
+  const struct {
+    Bytes bytes;
+    std::int32_t lineLength;
+  } kCases[] = {{Bytes::kRandom, 128}, {Bytes::kAllEscapes, 129}, {Bytes::kHalfEscapes, 1},
+                {Bytes::kRuns, 997},   {Bytes::kZeros, 0},        {Bytes::kHalfEscapes, INT32_MAX}};
+  for (const auto &c : kCases) {
+    const auto data = MakeBytes(c.bytes, 30000, random);
+    const LoopScenario scenario{c.lineLength, 0, RandomReads(data.size(), 8192, random), {}};
+    std::vector<char> text(OutputRoom(0));
+    const Transcript transcript = RunScenario(&ByteLoopPortable, data.data(), scenario, text.data());
+    std::string all;
+    for (const std::string &chunk : transcript.chunks) all += chunk;
+    all += transcript.pending;
+    if (transcript.lineCount > 0) all += "\r\n";
+    EXPECT_EQ(all, ModelDataLines({reinterpret_cast<const char *>(data.data()), data.size()}, c.lineLength))
+        << "LineLength " << c.lineLength;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, ByteLoopKernelTest, testing::ValuesIn(AvailableByteLoops().begin(), AvailableByteLoops().end()),
                          [](const auto &kernel) { return TestNameOf(kernel.param); });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ByteLoopKernelTest);
 

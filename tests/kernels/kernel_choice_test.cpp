@@ -60,7 +60,8 @@ TEST(KernelChoice, EveryFamilyEndsWithItsReference) {
 // The byte loops come best first, and those the processor has, by the
 // compiler's own detection, are among them.
 TEST(KernelChoice, ByteLoopsComeBestFirst) {
-  const std::vector<std::string_view> ranking = {"avx2+vpclmul", "avx2", "ssse3+pclmul", "ssse3", "sse2", "portable"};
+  const std::vector<std::string_view> ranking = {"avx512+vpclmul", "avx2+vpclmul", "avx2",    "ssse3+pclmul",
+                                                 "ssse3",          "sse2",         "portable"};
   std::vector<std::string_view> names;
   for (const ByteLoopKernel &kernel : AvailableByteLoops()) names.push_back(kernel.name);
   std::vector<std::string_view> ranked;
@@ -73,6 +74,13 @@ TEST(KernelChoice, ByteLoopsComeBestFirst) {
   EXPECT_EQ(std::find(names.begin(), names.end(), "ssse3+pclmul") != names.end(),
             ssse3 && __builtin_cpu_supports("pclmul") != 0);
   EXPECT_EQ(std::find(names.begin(), names.end(), "sse2") != names.end(), __builtin_cpu_supports("sse2") != 0);
+#endif
+#if defined(__x86_64__)
+  const bool avx512 = __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0 &&
+                      __builtin_cpu_supports("avx512vl") != 0 && __builtin_cpu_supports("avx512vbmi") != 0 &&
+                      __builtin_cpu_supports("avx512vbmi2") != 0 && __builtin_cpu_supports("bmi2") != 0;
+  EXPECT_EQ(std::find(names.begin(), names.end(), "avx512+vpclmul") != names.end(),
+            avx512 && __builtin_cpu_supports("vpclmulqdq") != 0);
 #endif
 }
 

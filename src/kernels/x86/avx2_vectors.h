@@ -71,14 +71,13 @@ YENC_INLINE(YENC_AVX2_ISA) void StoreGroup(char *place, __m128i source, std::siz
 // where escaped, with the shuffles for their escapes, 8 bytes at a time. A
 // shuffle's offset is its group's pattern times the 16 bytes of a shuffle.
 // The loop is bound by the instructions it issues, so on x86-64 two 256-bit
-// unpacks set each lane's first and second group beside "=", where an
-// extract and four 128-bit unpacks did, and in the loop with VPCLMULQDQ one
-// PDEP moves the four patterns into 16-bit fields, each already times 16,
-// where BEXTR and a shift take two instructions a group. PDEP is that fast
+// unpacks set each lane's first and second group beside "=", and in the loop
+// with VPCLMULQDQ one PDEP moves the four patterns into 16-bit fields, each
+// already times 16, instead of BEXTR and a shift a group. PDEP is that fast
 // wherever VPCLMULQDQ is (Intel since Ice Lake, AMD since Zen 3), but
 // microcode of hundreds of cycles on AMD's Zen 1 and 2, which take the AVX2
-// loop without it. With the eight vector registers of 32-bit code the 256-bit
-// unpacks ran slower, and there PDEP has no 64-bit form.
+// loop without it. 32-bit code, with eight vector registers, keeps the
+// 128-bit unpacks, and there PDEP has no 64-bit form.
 #ifndef YENC_AVX2_OFFSETS_BY_PDEP
 #define YENC_AVX2_OFFSETS_BY_PDEP 0
 #endif

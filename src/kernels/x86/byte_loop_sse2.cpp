@@ -1,14 +1,22 @@
 // The byte loop with SSE2, 16 source bytes per vector. SSE2 has no byte
-// shuffle: the text of a vector with a few escapes is made in two registers,
-// one "=" at a time, each moving the bytes after it one place up; one with
-// many is written byte by byte from its first escape on. On random data about
-// two vectors in three hold none.
+// shuffle, but a vector with one escape at most, 19 in 20 on random data, needs
+// none: the bytes before the escape are kept, "=" put in its place and the
+// bytes from it on moved one place up, all under masks chosen by the escape's
+// place (16 for none), without a branch. The text of a vector with more is
+// written byte by byte from the table of byte texts, again without a branch on
+// the escapes. When a read starts with vectors that hold none (zeros, ASCII
+// text), a branch pays, and such vectors are stored whole.
 
 #include "kernels/x86/x86_kernels.h"
 
 #if YENC_X86
 
 #include <emmintrin.h>
+
+#include <array>
+#include <cstring>
+
+#include "kernels/byte_texts.h"
 
 #define YENC_VECTOR_ISA YENC_SSE2_ISA
 #define YENC_BYTE_LOOP ByteLoopSse2
@@ -18,9 +26,11 @@ namespace yenc::x86 {
 namespace {
 
 constexpr std::int32_t kWidth = 16;
-constexpr bool kPlainPath = false;
+constexpr bool kPlainPath = true;
 
 struct Chunk {
+  // The source bytes, for the table.
+  const std::uint8_t *source;
   __m128i encoded;
   __m128i escaped;
   std::uint32_t mask;
@@ -37,7 +47,7 @@ YENC_INLINE(YENC_VECTOR_ISA) Chunk Load(const std::uint8_t *source) {
       _mm_or_si128(_mm_or_si128(_mm_or_si128(BytesEqual(encoded, '\0'), BytesEqual(encoded, '\t')),
                                 _mm_or_si128(BytesEqual(encoded, '\n'), BytesEqual(encoded, '\r'))),
                    _mm_or_si128(BytesEqual(encoded, '.'), BytesEqual(encoded, '=')));
-  return {encoded, escaped, static_cast<std::uint32_t>(_mm_movemask_epi8(escaped))};
+  return {source, encoded, escaped, static_cast<std::uint32_t>(_mm_movemask_epi8(escaped))};
 }
 
 // Without POPCNT, which the oldest SSE2 processors lack: sums of bit pairs,
@@ -49,62 +59,59 @@ YENC_INLINE(YENC_VECTOR_ISA) std::size_t CountBits(std::uint32_t x) {
   return (x * 0x01010101u) >> 24;
 }
 
-// Puts "=" at character `place` of the text held in `low` and `high`, and
-// moves the characters from there on one place up.
-YENC_INLINE(YENC_VECTOR_ISA) void InsertEquals(__m128i &low, __m128i &high, std::uint32_t place) {
-  const __m128i lowIndex = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  const __m128i highIndex = _mm_add_epi8(lowIndex, _mm_set1_epi8(16));
-  const __m128i at = _mm_set1_epi8(static_cast<char>(place));
-  const __m128i equals = _mm_set1_epi8('=');
-  const __m128i lowMoved = _mm_slli_si128(low, 1);
-  const __m128i highMoved = _mm_or_si128(_mm_slli_si128(high, 1), _mm_srli_si128(low, 15));
-  const __m128i lowKept = _mm_cmpgt_epi8(at, lowIndex);
-  const __m128i highKept = _mm_cmpgt_epi8(at, highIndex);
-  const __m128i lowIsEquals = _mm_cmpeq_epi8(at, lowIndex);
-  const __m128i highIsEquals = _mm_cmpeq_epi8(at, highIndex);
-  low = _mm_or_si128(_mm_or_si128(_mm_and_si128(lowKept, low), _mm_and_si128(lowIsEquals, equals)),
-                     _mm_andnot_si128(_mm_or_si128(lowKept, lowIsEquals), lowMoved));
-  high = _mm_or_si128(_mm_or_si128(_mm_and_si128(highKept, high), _mm_and_si128(highIsEquals, equals)),
-                      _mm_andnot_si128(_mm_or_si128(highKept, highIsEquals), highMoved));
+// Writes the text of the vector's source bytes one after another from the
+// table of byte texts, with no branch on the escapes.
+YENC_INLINE(YENC_VECTOR_ISA) std::ptrdiff_t StoreByTable(char *place, const std::uint8_t *source) {
+  std::ptrdiff_t length = 0;
+#pragma GCC unroll 16
+  for (std::int32_t i = 0; i < kWidth; ++i) {
+    const ByteText &byteText = kByteTexts[source[i]];
+    std::memcpy(place + length, byteText.characters, 2);
+    length += byteText.length;
+  }
+  return length;
 }
 
-// The text byte by byte from the first escape on, for vectors that hold many.
-YENC_INLINE(YENC_VECTOR_ISA) std::ptrdiff_t StoreBytes(char *place, const Chunk &chunk) {
-  _mm_storeu_si128(reinterpret_cast<__m128i *>(place), chunk.encoded);
-  std::uint8_t bytes[kWidth];
-  _mm_storeu_si128(reinterpret_cast<__m128i *>(bytes), chunk.encoded);
-  const auto first = static_cast<std::int32_t>(__builtin_ctz(chunk.mask));
-  char *to = place + first;
-  for (std::int32_t i = first; i < kWidth; ++i) {
-    if (((chunk.mask >> i) & 1u) != 0) {
-      *to++ = '=';
-      *to++ = static_cast<char>(bytes[i] + 64);
-    } else {
-      *to++ = static_cast<char>(bytes[i]);
+// For each place of a vector's one escape, 16 for none: the bytes kept before
+// it, the "=" put there, and the bytes after it, which hold the characters
+// moved up.
+struct alignas(16) EscapeMasks {
+  std::uint8_t before[kWidth];
+  std::uint8_t equals[kWidth];
+  std::uint8_t after[kWidth];
+};
+
+constexpr auto kEscapeMasks = [] {
+  std::array<EscapeMasks, kWidth + 1> masks{};
+  for (std::size_t place = 0; place < masks.size(); ++place) {
+    for (std::size_t byte = 0; byte < kWidth; ++byte) {
+      masks[place].before[byte] = byte < place ? 0xFF : 0;
+      masks[place].equals[byte] = byte == place ? '=' : 0;
+      masks[place].after[byte] = byte > place ? 0xFF : 0;
     }
   }
-  return to - place;
+  return masks;
+}();
+
+YENC_INLINE(YENC_VECTOR_ISA) __m128i LoadMask(const std::uint8_t *mask) {
+  return _mm_load_si128(reinterpret_cast<const __m128i *>(mask));
 }
 
-// Up to this many escapes, a vector's text is made in registers.
-constexpr std::size_t kFewEscapes = 3;
-
-template <bool>
+template <bool kPlainLikely>
 YENC_INLINE(YENC_VECTOR_ISA) std::ptrdiff_t Store(char *place, const Chunk &chunk) {
-  if (chunk.mask == 0) {
+  const std::uint32_t mask = chunk.mask;
+  if (kPlainLikely && mask == 0) {
     _mm_storeu_si128(reinterpret_cast<__m128i *>(place), chunk.encoded);
     return kWidth;
   }
-  if (CountBits(chunk.mask) > kFewEscapes) return StoreBytes(place, chunk);
-  __m128i low = _mm_add_epi8(chunk.encoded, _mm_and_si128(chunk.escaped, _mm_set1_epi8(64)));
-  __m128i high = _mm_setzero_si128();
-  std::uint32_t escapes = 0;
-  for (std::uint32_t rest = chunk.mask; rest != 0; rest &= rest - 1) {
-    InsertEquals(low, high, static_cast<std::uint32_t>(__builtin_ctz(rest)) + escapes++);
-  }
-  _mm_storeu_si128(reinterpret_cast<__m128i *>(place), low);
-  _mm_storeu_si128(reinterpret_cast<__m128i *>(place + 16), high);
-  return kWidth + static_cast<std::ptrdiff_t>(escapes);
+  if ((mask & (mask - 1)) != 0) return StoreByTable(place, chunk.source);
+  const EscapeMasks &masks = kEscapeMasks[static_cast<std::size_t>(__builtin_ctz(mask | (1u << kWidth)))];
+  const __m128i shifted = _mm_add_epi8(chunk.encoded, _mm_and_si128(chunk.escaped, _mm_set1_epi8(64)));
+  const __m128i kept = _mm_or_si128(_mm_and_si128(chunk.encoded, LoadMask(masks.before)), LoadMask(masks.equals));
+  const __m128i text = _mm_or_si128(kept, _mm_and_si128(_mm_slli_si128(shifted, 1), LoadMask(masks.after)));
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(place), text);
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(place + kWidth), _mm_srli_si128(shifted, kWidth - 1));
+  return kWidth + (mask != 0 ? 1 : 0);
 }
 
 }  // namespace

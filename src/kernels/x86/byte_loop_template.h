@@ -3,9 +3,10 @@
 //
 //   YENC_VECTOR_ISA          the instruction sets, as for YENC_KERNEL
 //   YENC_BYTE_LOOP           the name of the function to define
-//   kWidth                   source bytes per vector: 16 or 32
-//   Chunk                    a vector of encoded bytes; its `mask` member has
-//                            bit i set when byte i is in the escape set
+//   kWidth                   source bytes per vector: 16, 32 or 64
+//   Chunk                    a vector of encoded bytes; its `mask` member, an
+//                            unsigned integer of kWidth bits or more, has bit i
+//                            set when byte i is in the escape set
 //   Load(source)             the next kWidth bytes, encoded
 //   Store<kPlainLikely>(place, chunk)
 //                            writes the chunk's text, escape pairs expanded,
@@ -51,9 +52,11 @@ static_assert(kPieceBytes % kWidth == 0);
 // 2 * kWidth bytes from the end of the text before it.
 constexpr std::size_t kStagingRoom = 2 * kPieceBytes + 2 * kWidth;
 
-// The escapes among the first `bytes` of a vector, bytes < 32.
-YENC_INLINE(YENC_VECTOR_ISA) std::size_t EscapesBefore(std::uint32_t mask, std::size_t bytes) {
-  return CountBits(mask & ((std::uint32_t{1} << bytes) - 1));
+using EscapeMask = decltype(Chunk::mask);
+
+// The escapes among the first `bytes` of a vector, bytes < kWidth.
+YENC_INLINE(YENC_VECTOR_ISA) std::size_t EscapesBefore(EscapeMask mask, std::size_t bytes) {
+  return CountBits(mask & ((EscapeMask{1} << bytes) - 1));
 }
 
 // The CRC of the read as Crc32Update computes it, ahead of its text.
@@ -264,7 +267,7 @@ YENC_INLINE(YENC_VECTOR_ISA) void BreakLines(ByteLoopOutput &out, const char *st
 YENC_INLINE(YENC_VECTOR_ISA) bool StartsPlain(const std::uint8_t *block, std::size_t length) {
   constexpr std::size_t kSample = 8 * kWidth;
   if (length < kSample) return false;
-  std::uint32_t escapes = 0;
+  EscapeMask escapes = 0;
   for (std::size_t at = 0; at < kSample; at += kWidth) escapes |= Load(block + at).mask;
   return escapes == 0;
 }
@@ -272,7 +275,7 @@ YENC_INLINE(YENC_VECTOR_ISA) bool StartsPlain(const std::uint8_t *block, std::si
 template <bool kPlainLikely, typename Crc>
 YENC_INLINE(YENC_VECTOR_ISA) void EncodePieces(ByteLoopOutput &out, const std::uint8_t *block, std::size_t length,
                                               Crc &crc) {
-  alignas(32) char staged[kStagingRoom];
+  alignas(kWidth) char staged[kStagingRoom];
   for (std::size_t done = 0; done < length; done += kPieceBytes) {
     const std::size_t piece = std::min(kPieceBytes, length - done);
     BreakLines(out, staged, Expand<kPlainLikely>(staged, block + done, piece, crc));

@@ -30,10 +30,13 @@ constexpr std::uint32_t XPowerModP(unsigned n) {
 // The multiplier that stands for x^n.
 constexpr long long Multiplier(unsigned n) { return static_cast<long long>(std::uint64_t{XPowerModP(n - 32)} << 1); }
 
-// Folding over 128, 64, 32 and 16 bytes: x^(n+64) for H, x^n for L. Those
-// over 64 and 16 bytes are checked against the values Gopal et al. publish.
+// Folding over 256 to 16 bytes: x^(n+64) for H, x^n for L. Those over 64
+// and 16 bytes are checked against the values Gopal et al. publish.
+constexpr unsigned kOver256Bytes = 2048;
+constexpr unsigned kOver192Bytes = 1536;
 constexpr unsigned kOver128Bytes = 1024;
 constexpr unsigned kOver64Bytes = 512;
+constexpr unsigned kOver48Bytes = 384;
 constexpr unsigned kOver32Bytes = 256;
 constexpr unsigned kOver16Bytes = 128;
 static_assert(Multiplier(kOver64Bytes + 64) == 0x154442bd4 && Multiplier(kOver64Bytes) == 0x1c6e41596);
@@ -68,8 +71,7 @@ static_assert(Multiplier(96) == 0x163cd6124);
 
 // The CRC register of the message that `a` stands for, the value slicing its
 // 16 bytes from 0 gives: two folds take the 128 bits to 64, and Barrett's
-// reduction those to 32. Four multiplications, where slicing took a call and
-// 16 table lookups, 1.5% of the AVX2 byte loop's time on random data.
+// reduction those to 32, four multiplications in all.
 YENC_INLINE(YENC_PCLMUL_ISA) std::uint32_t Reduce(__m128i a) {
   const __m128i low32 = _mm_setr_epi32(-1, 0, -1, 0);
   __m128i x = _mm_xor_si128(_mm_clmulepi64_si128(a, Multipliers<kOver16Bytes>(), 0x10), _mm_srli_si128(a, 8));
@@ -97,6 +99,38 @@ YENC_INLINE(YENC_VPCLMUL_ISA) __m256i Fold256(__m256i a, __m256i next, __m256i m
   const __m256i high = _mm256_clmulepi64_epi128(a, multipliers, 0x00);
   const __m256i low = _mm256_clmulepi64_epi128(a, multipliers, 0x11);
   return _mm256_xor_si256(_mm256_xor_si256(high, low), next);
+}
+
+YENC_INLINE(YENC_VPCLMUL512_ISA) __m512i Load512(const std::uint8_t *p) {
+  return _mm512_loadu_si512(reinterpret_cast<const __m512i *>(p));
+}
+
+// Fold on the four 16-byte quarters at once.
+YENC_INLINE(YENC_VPCLMUL512_ISA) __m512i Fold512(__m512i a, __m512i next, __m512i multipliers) {
+  const __m512i high = _mm512_clmulepi64_epi128(a, multipliers, 0x00);
+  const __m512i low = _mm512_clmulepi64_epi128(a, multipliers, 0x11);
+  return _mm512_ternarylogic_epi64(high, low, next, 0x96);
+}
+
+template <unsigned kDistance>
+YENC_INLINE(YENC_VPCLMUL512_ISA) __m512i Multipliers512() {
+  // The zero-masked forms with every lane chosen, here and below: GCC 12's
+  // plain forms start from an undefined register and warn of it.
+  return _mm512_maskz_broadcast_i32x4(0xFFFF, Multipliers<kDistance>());
+}
+
+// The 16 bytes that stand for the 64 of `a`: its first three quarters folded
+// over 48, 32 and 16 bytes onto the last, all at once.
+YENC_INLINE(YENC_VPCLMUL512_ISA) __m128i Reduce512(__m512i a) {
+  constexpr long long kH48 = Multiplier(kOver48Bytes + 64), kL48 = Multiplier(kOver48Bytes);
+  constexpr long long kH32 = Multiplier(kOver32Bytes + 64), kL32 = Multiplier(kOver32Bytes);
+  constexpr long long kH16 = Multiplier(kOver16Bytes + 64), kL16 = Multiplier(kOver16Bytes);
+  const __m512i multipliers = _mm512_set_epi64(0, 0, kL16, kH16, kL32, kH32, kL48, kH48);
+  const __m512i lastQuarter = _mm512_maskz_mov_epi64(0xC0, a);
+  const __m512i folded = Fold512(a, lastQuarter, multipliers);
+  const __m256i halves =
+      _mm256_xor_si256(_mm512_maskz_extracti64x4_epi64(0xF, folded, 0), _mm512_maskz_extracti64x4_epi64(0xF, folded, 1));
+  return _mm_xor_si128(_mm256_castsi256_si128(halves), _mm256_extracti128_si256(halves, 1));
 }
 
 }  // namespace

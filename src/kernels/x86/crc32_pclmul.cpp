@@ -13,22 +13,24 @@
 //   H * x^(n+64) + L * x^n  ==  H * (x^(n+64) mod P) + L * (x^n mod P)
 // at B's place, two products of 64 by 32 bits that fit in 128 bits, and are
 // XORed into B. Four registers fold over 64 bytes at a time (n = 512), then
-// into one another (n = 128), then over the 16-byte blocks left. The last
-// register is itself a 16-byte message with the same CRC from a zero
-// register, and the table code takes it and the final bytes. With VPCLMULQDQ
-// each register holds two such blocks: four of them fold over 128 bytes at a
-// time, then into one another over 32 bytes, and the two halves of the last
-// one over 16.
+// into one another (n = 128), then over the 16-byte blocks left. With
+// VPCLMULQDQ each register holds two such blocks: four of them fold over 128
+// bytes at a time, then into one another over 32 bytes, and the two halves of
+// the last one over 16. On 512-bit registers each holds four: four registers
+// fold over 256 bytes at a time, the first three onto the last over 192, 128
+// and 64 bytes, then that one over the 64-byte blocks left, and its four
+// quarters onto its last over 48, 32 and 16 bytes.
+//
+// The last 16 bytes are a message with the same CRC from a zero register.
+// Two more folds take them to 64 bits, 8 bytes of zeros after a 4-byte
+// message, and Barrett's reduction finds that message's CRC register with two
+// multiplications instead of a division by P (crc32_folding.h, Reduce). The
+// bytes after the last 16-byte block go through the tables.
 //
 // In the reflected form bit 31 - d of a 32-bit value holds the coefficient of
 // x^d, and a 64-bit carry-less product comes out one bit short of its
 // 128-bit place; so the multiplier that stands for x^n is x^(n-32) mod P,
 // reflected and shifted left by one (33 bits).
-//
-// Measured on an AMD EPYC of the Zen 3 family (shared with other work), over
-// 8 KiB blocks, the passes' read size: about 24 GB/s with VPCLMULQDQ, 12 GB/s
-// with PCLMULQDQ, against 1.9 GB/s for slicing-by-8 and 0.4 GB/s for the
-// reference.
 
 #include "kernels/x86/x86_kernels.h"
 
@@ -83,6 +85,33 @@ YENC_KERNEL(YENC_VPCLMUL_ISA) std::uint32_t Crc32UpdateVpclmul(std::uint32_t run
   const __m128i x = Fold(_mm256_castsi256_si128(y0), _mm256_extracti128_si256(y0, 1), Multipliers<kOver16Bytes>());
   return Finish(x, p, left);
 }
+
+#if defined(__x86_64__)
+YENC_KERNEL(YENC_VPCLMUL512_ISA) std::uint32_t Crc32UpdateVpclmul512(std::uint32_t running, const void *data,
+                                                                     std::uint32_t length) {
+  if (data == nullptr) return 0;
+  const auto *p = static_cast<const std::uint8_t *>(data);
+  std::size_t left = length;
+  if (left < 256) return Crc32UpdateVpclmul(running, data, length);
+  const __m512i over256Bytes = Multipliers512<kOver256Bytes>();
+  __m512i z0 = _mm512_xor_si512(Load512(p), _mm512_zextsi128_si512(_mm_cvtsi32_si128(static_cast<int>(~running))));
+  __m512i z1 = Load512(p + 64);
+  __m512i z2 = Load512(p + 128);
+  __m512i z3 = Load512(p + 192);
+  for (p += 256, left -= 256; left >= 256; p += 256, left -= 256) {
+    z0 = Fold512(z0, Load512(p), over256Bytes);
+    z1 = Fold512(z1, Load512(p + 64), over256Bytes);
+    z2 = Fold512(z2, Load512(p + 128), over256Bytes);
+    z3 = Fold512(z3, Load512(p + 192), over256Bytes);
+  }
+  // The first three onto the last, each over its distance from it.
+  z3 = Fold512(z2, z3, Multipliers512<kOver64Bytes>());
+  z3 = _mm512_ternarylogic_epi64(Fold512(z0, _mm512_setzero_si512(), Multipliers512<kOver192Bytes>()),
+                                 Fold512(z1, _mm512_setzero_si512(), Multipliers512<kOver128Bytes>()), z3, 0x96);
+  for (; left >= 64; p += 64, left -= 64) z3 = Fold512(z3, Load512(p), Multipliers512<kOver64Bytes>());
+  return Finish(Reduce512(z3), p, left);
+}
+#endif
 
 }  // namespace yenc::x86
 

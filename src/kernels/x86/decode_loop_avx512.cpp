@@ -61,24 +61,16 @@ class FoldedOutputCrc {
     if (end - next_ < 2 * kFolded) return;
     // The running value goes into the first 64 bytes, and 0 into the others:
     // the first fold, of a sum of 0, only takes them in.
-    const __m512i next = _mm512_xor_si512(_mm512_loadu_si512(next_), initial_);
+    const __m512i next = _mm512_xor_si512(Load512(next_), initial_);
     initial_ = _mm512_setzero_si512();
-    // Each 16 bytes folded over 64 onto the 16 at the same place of the next
-    // 64. The zero-masked forms with every lane chosen, here and below:
-    // GCC 12's plain forms start from an undefined register and warn of it.
-    const __m512i multipliers = _mm512_maskz_broadcast_i32x4(0xFFFF, Multipliers<kOver64Bytes>());
-    sum_ = _mm512_ternarylogic_epi64(_mm512_clmulepi64_epi128(sum_, multipliers, 0x00),
-                                     _mm512_clmulepi64_epi128(sum_, multipliers, 0x11), next, 0x96);
+    // Each 16 bytes folded over 64 onto the 16 at the same place of the next 64.
+    sum_ = Fold512(sum_, next, Multipliers512<kOver64Bytes>());
     next_ += kFolded;
   }
 
   YENC_INLINE(YENC_VECTOR_ISA) std::uint32_t Finish(const std::uint8_t *end) const {
     if (next_ == out_) return Crc32UpdatePclmul(running_, out_, static_cast<std::uint32_t>(end - out_));
-    // The four quarters folded, one after another, onto the last.
-    __m128i x = _mm512_maskz_extracti32x4_epi32(0xF, sum_, 0);
-    x = Fold(x, _mm512_maskz_extracti32x4_epi32(0xF, sum_, 1), Multipliers<kOver16Bytes>());
-    x = Fold(x, _mm512_maskz_extracti32x4_epi32(0xF, sum_, 2), Multipliers<kOver16Bytes>());
-    x = Fold(x, _mm512_maskz_extracti32x4_epi32(0xF, sum_, 3), Multipliers<kOver16Bytes>());
+    const __m128i x = Reduce512(sum_);
     return x86::Finish(x, next_, static_cast<std::size_t>(end - next_));
   }
 

@@ -5,10 +5,10 @@
 //
 // The including kernel defines YENC_VECTOR_ISA, with PCLMULQDQ, and with
 // VPCLMULQDQ when its chunks' `source` member, the source bytes, is a 32-byte
-// register; FoldedCrc<Chunk> takes those registers. Two registers fold over
-// the pairs of vectors, 64 bytes at a time for 32-byte vectors, as
-// Crc32UpdateVpclmul's four do over 128 (four ran slower here, beside the
-// registers of the text); the bytes after the last pair are folded 16 at a
+// or 64-byte register; FoldedCrc<Chunk> takes those registers. Two registers
+// fold over the pairs of vectors, 64 bytes at a time for 32-byte vectors, as
+// Crc32UpdateVpclmul's four do over 128 (four would take registers the text
+// needs); the bytes after the last pair are folded 16 at a
 // time and finished by table.
 #pragma once
 
@@ -24,8 +24,7 @@ template <typename Chunk>
 class FoldedCrc {
   using Vector = decltype(Chunk::source);
   static constexpr std::size_t kWidth = sizeof(Vector);
-  static constexpr bool kWide = kWidth == 32;
-  static_assert(kWidth == 16 || kWidth == 32);
+  static_assert(kWidth == 16 || kWidth == 32 || kWidth == 64);
 
  public:
   static constexpr std::size_t kVectors = 2;
@@ -40,7 +39,9 @@ class FoldedCrc {
     Register<kIndex>() = chunk.source;
     if constexpr (kIndex == 0) {
       const __m128i initial = _mm_cvtsi32_si128(static_cast<int>(~running_));
-      if constexpr (kWide) {
+      if constexpr (kWidth == 64) {
+        Register<0>() = _mm512_xor_si512(Register<0>(), _mm512_zextsi128_si512(initial));
+      } else if constexpr (kWidth == 32) {
         Register<0>() = _mm256_xor_si256(Register<0>(), _mm256_zextsi128_si256(initial));
       } else {
         Register<0>() = _mm_xor_si128(Register<0>(), initial);
@@ -58,7 +59,9 @@ class FoldedCrc {
     if (!started_) return Crc32UpdatePclmul(running_, block_, static_cast<std::uint32_t>(length_));
     const Vector y = FoldVector(y0_, y1_, Spread(Multipliers<8 * kWidth>()));
     __m128i x;
-    if constexpr (kWide) {
+    if constexpr (kWidth == 64) {
+      x = Reduce512(y);
+    } else if constexpr (kWidth == 32) {
       x = Fold(_mm256_castsi256_si128(y), _mm256_extracti128_si256(y, 1), Multipliers<kOver16Bytes>());
     } else {
       x = y;
@@ -70,7 +73,9 @@ class FoldedCrc {
  private:
   // The multipliers of one 16-byte fold, in each 16 bytes of a vector.
   YENC_INLINE(YENC_VECTOR_ISA) static Vector Spread(__m128i multipliers) {
-    if constexpr (kWide) {
+    if constexpr (kWidth == 64) {
+      return _mm512_maskz_broadcast_i32x4(0xFFFF, multipliers);
+    } else if constexpr (kWidth == 32) {
       return _mm256_broadcastsi128_si256(multipliers);
     } else {
       return multipliers;
@@ -78,7 +83,9 @@ class FoldedCrc {
   }
 
   YENC_INLINE(YENC_VECTOR_ISA) static Vector FoldVector(Vector a, Vector next, Vector multipliers) {
-    if constexpr (kWide) {
+    if constexpr (kWidth == 64) {
+      return Fold512(a, next, multipliers);
+    } else if constexpr (kWidth == 32) {
       return Fold256(a, next, multipliers);
     } else {
       return Fold(a, next, multipliers);

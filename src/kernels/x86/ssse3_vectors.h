@@ -4,7 +4,7 @@
 // made 8 bytes at a time by the shuffles of escape_tables.h, without a branch
 // on the escapes. The escapes of the first group, which place the second, are
 // summed by PSADBW: the processors of SSSE3 before Nehalem lack POPCNT, and a
-// table of counts ran a fifth slower here. When a read starts with vectors
+// table of counts is slower. When a read starts with vectors
 // that hold none (zeros, ASCII text), a branch pays, and such vectors are
 // stored whole.
 
