@@ -10,7 +10,9 @@ removed before the next command runs.
 
 Prints the throughput of each command (MB/s of source bytes), the ratios that
 the goals name, and the peak resident memory of yenc, also for a file of
-16 MiB cut into millions of parts; draws the throughput table into PNG. Run with Debian's /usr/bin/python3, which has python3-sabyenc.
+16 MiB cut into millions of parts; then yenc -t and -d of the file's set of
+768,000-byte parts beside cat of the set into one new file and a sabyenc3
+script that decodes and writes it; draws the throughput table into PNG. Run with Debian's /usr/bin/python3, which has python3-sabyenc.
 """
 
 import os
@@ -22,6 +24,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PEER = os.path.join(HERE, "peer_sabyenc_files.py")
+DECODING_PEER = os.path.join(HERE, "peer_sabyenc_decode.py")
 JOBS = 8
 
 
@@ -153,6 +156,8 @@ def main():
 
     print()
     many_parts_peaks(yenc, work, memory, peak_file)
+    print()
+    decoding(yenc, python, work, source, size, rounds, peak_file)
 
     draw(commands, size, png, f"{mebibytes} MiB in the page cache, medians of {rounds} rounds")
 
@@ -177,6 +182,45 @@ def many_parts_peaks(yenc, work, memory, peak_file):
     finally:
         shutil.rmtree(out, ignore_errors=True)
         os.remove(source)
+
+
+def decoding(yenc, python, work, source, size, rounds, peak_file):
+    """yenc -t and -d of the source's set, in parts of 768,000 bytes as posting
+    tools cut them, in the page cache, beside cat copying the set's files into
+    one new file (flushed, as the decoders flush theirs) and a sabyenc3 script
+    that decodes and writes the same set; in interleaved rounds, medians."""
+    text = os.path.join(work, "set")
+    subprocess.run([yenc, "-q", "--part-size", "768000", "-o", text, source], check=True)
+    parts = sorted(os.path.join(text, name) for name in os.listdir(text))
+    read_through(parts)
+    out = os.path.join(work, "decoded")
+    commands = {
+        "cat": Command("cat SET > new file, sync", ["sh", "-c", 'out=$1; shift; cat "$@" > "$out" && sync "$out"',
+                                                    "sh", os.path.join(out, "joined")] + parts, out),
+        "sabyenc": Command("sabyenc3 script, new file", [python, DECODING_PEER, out] + parts, out),
+        "yenc -t": Command("yenc -t SET", [yenc, "-q", "-t"] + parts),
+        "yenc -d": Command("yenc -d -o DIR SET", [yenc, "-q", "-d", "-o", out] + parts, out),
+    }
+    for _ in range(rounds):
+        for command in commands.values():
+            command.run(peak_file)
+    shutil.rmtree(text)
+    print(f"  the same {size >> 20} MiB as a set of {len(parts)} parts of 768,000 bytes, {rounds} rounds, medians; "
+          "MB/s of decoded bytes")
+    for command in commands.values():
+        print(f"  {command.label:<40}{command.rate(size):>8.0f}")
+
+    def ratio(a, b):
+        return commands[a].rate(size) / commands[b].rate(size)
+
+    for label, value, goal in [
+        ("yenc -d / sabyenc3 script", ratio("yenc -d", "sabyenc"), ">= 1.5"),
+        ("yenc -d / cat into a new file", ratio("yenc -d", "cat"), ">= 0.8"),
+        ("yenc -t / cat into a new file", ratio("yenc -t", "cat"), ""),
+    ]:
+        print(f"  {label:<40}{value:>8.2f}   {goal}")
+    for key in ("yenc -t", "yenc -d"):
+        print(f"  peak resident memory, {commands[key].label:<25}{commands[key].peak_kib:>8d} KiB   goal: under 16 MiB")
 
 
 def draw(commands, size, png, subtitle):

@@ -8,7 +8,9 @@
 #   sabyenc3 script, -o against dd bs=1M conv=fsync into a new file, -j 8
 #   against sabyenc3 in 8 threads writing and flushing 8 files, and -j 8
 #   against -j 1; and its peak resident memory, also for 16 MiB cut into
-#   16,777,216 parts to standard output and 262,144 part files;
+#   16,777,216 parts to standard output and 262,144 part files; yenc -t and
+#   -d of the file's set of 768,000-byte parts against cat of the set into
+#   one new file and a sabyenc3 script that decodes and writes the set;
 # - 8 encoder objects on 8 threads against one, into discarding streams.
 # Builds first, optimised as the shipped builds are (RelWithDebInfo). Prints
 # the report and keeps it, with a plot of the end-to-end throughput, in

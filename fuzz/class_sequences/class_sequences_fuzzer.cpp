@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "class_model.h"
+#include "sequence_input.h"
 #include "kernel32/kernel32.h"
 #include "linux_kernel32/linux_kernel32.h"
 #include "reliability/linked_plugin.h"
@@ -35,7 +36,6 @@ constexpr std::size_t kLargestSource = 20'000;
 const char *const kNames[] = {"s0", "s1", "s2", "s3", "d0", "d1", "d2", "d3", "d4", "d5"};
 constexpr std::size_t kSources = 4;
 // Bytes whose encoding is escaped, or a space, which is not.
-constexpr unsigned char kSpecialBytes[] = {0xD6, 0xDF, 0xE0, 0xE3, 0x13, 0x04, 0xF6, 0x00, 0xFF};
 
 std::vector<std::size_t> writeSizes;
 k32::BOOL(K32_CALL *realWrite)(k32::HANDLE, const void *, k32::DWORD, k32::DWORD *, k32::Overlapped *) = nullptr;
@@ -45,24 +45,6 @@ k32::BOOL K32_CALL RecordingWrite(k32::HANDLE file, const void *buffer, k32::DWO
   writeSizes.push_back(toWrite);
   return realWrite(file, buffer, toWrite, written, overlapped);
 }
-
-class Input {
- public:
-  Input(const std::uint8_t *data, std::size_t size) : data_(data), size_(size) {}
-  bool Empty() const { return at_ >= size_; }
-  std::uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
-  std::uint32_t Word() {
-    std::uint32_t value = 0;
-    for (int i = 0; i < 4; ++i) value = value << 8 | Byte();
-    return value;
-  }
-  std::int32_t Integer() { return static_cast<std::int32_t>(Word()); }
-
- private:
-  const std::uint8_t *data_;
-  std::size_t size_;
-  std::size_t at_ = 0;
-};
 
 [[noreturn]] void Differ(int operation, const std::string &what) {
   std::fprintf(stderr, "class_sequences: operation %d: %s\n", operation, what.c_str());
@@ -85,19 +67,6 @@ std::string Joined(const std::vector<std::string> &chunks) {
   std::string text;
   for (const std::string &chunk : chunks) text += chunk;
   return text;
-}
-
-std::string SourceBytes(Input &input) {
-  const std::size_t size = (std::size_t{input.Byte()} << 8 | input.Byte()) % (kLargestSource + 1);
-  std::uint32_t state = input.Word() | 1u;
-  std::string bytes(size, '\0');
-  for (char &c : bytes) {
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    c = static_cast<char>((state & 0x300) == 0 ? kSpecialBytes[(state >> 12) % sizeof kSpecialBytes] : state >> 24);
-  }
-  return bytes;
 }
 
 std::int32_t PartSize(Input &input) {
@@ -135,7 +104,7 @@ class Run {
         (options & 0x20) != 0 ? emulated_host::HexNegative::kMinusSign : emulated_host::HexNegative::kBitPattern;
 
     for (std::size_t i = 0; i < kSources; ++i) {
-      folder_[kNames[i]] = SourceBytes(input_);
+      folder_[kNames[i]] = SourceBytes(input_, kLargestSource);
       dir_.Write(kNames[i], folder_[kNames[i]]);
     }
     handlesAtStart_ = k32::linux_layer::OpenHandleCount();

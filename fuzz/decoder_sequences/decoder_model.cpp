@@ -38,7 +38,9 @@ void DecoderModel::TakeJoinPart(std::size_t file, bool result, std::int32_t code
   if (result) joined_.insert(text.part);
 }
 
-bool DecoderModel::JoinComplete() const { return joining_ && static_cast<std::int64_t>(joined_.size()) == partCount_; }
+bool DecoderModel::JoinComplete() const {
+  return joining_ && partCount_ > 0 && static_cast<std::int64_t>(joined_.size()) == partCount_;
+}
 
 Expected DecoderModel::EndJoin() const {
   if (!joining_) return {false, kResultRefused};

@@ -43,6 +43,15 @@ int HexDigit(char c) {
   return -1;
 }
 
+// The line length alone may be negative: the encoder takes any LineLength
+// and writes it as it is.
+NumberField ReadSignedNumber(std::string_view text) {
+  if (!text.starts_with('-')) return ReadNumber(text);
+  NumberField field = ReadNumber(From(text, 1));
+  field.value = -field.value;
+  return field;
+}
+
 CrcField ReadCrc(std::string_view text) {
   CrcField field{true, !text.empty() && text.size() <= 8, 0};
   for (const char c : text) {
@@ -137,7 +146,7 @@ std::int32_t ReadBeginLine(std::string_view fields, BeginFields &out) {
       named = !out.name.empty();
       return false;
     }
-    if (key == "line") line = ReadNumber(value);
+    if (key == "line") line = ReadSignedNumber(value);
     if (key == "size") size = ReadNumber(value);
     if (key == "part") part = ReadNumber(value);
     if (key == "total") total = ReadNumber(value);

@@ -78,7 +78,9 @@ bool ReadAhead::Refill(int descriptor) {
     filled = ReadFully(descriptor, Slot(first_), kBlockSize);
     lock.lock();
     held_ = 1;
-    if (filled.Full()) ReadOnAhead(descriptor);
+    if (filled.Full() && (reader_.joinable() || ++blocksReadByCaller_ >= kBlocksBeforeThread)) {
+      ReadOnAhead(descriptor);
+    }
   } else {
     callerWaits_ = true;
     blockRead_.wait(lock, [this] { return held_ > 0; });

@@ -5,9 +5,9 @@
 // bytes as a success, and the failure comes with the next request, so the
 // position a caller counts from the bytes reported is always the true one.
 //
-// Once a file proves longer than one block, a thread of the handle's own
-// reads the blocks that follow into a ring while the caller works on the ones
-// before, as the Windows cache reads ahead of a sequential reader: the copy
+// Once a file proves longer than kBlocksBeforeThread blocks, a thread of the
+// handle's own reads the blocks that follow into a ring while the caller works
+// on the ones before, as the Windows cache reads ahead of a sequential reader: the copy
 // out of the page cache, about as long as the encoding itself, runs beside
 // it. With several blocks ahead the caller rarely waits for one, however late
 // the thread wakes. Only one read(2) of the descriptor is under way at
@@ -34,6 +34,10 @@ class ReadAhead {
   // enough that a block is still in the processor's caches when it is copied out.
   static constexpr std::size_t kBlockSize = 128 * 1024;
   static constexpr std::size_t kRingBlocks = 4;
+  // The blocks that the caller reads itself first: a file of no more (a part
+  // of a Usenet set, of 700 KiB or so) costs no thread, whose start and
+  // hand-overs cost more than they save on it.
+  static constexpr std::size_t kBlocksBeforeThread = 8;
   static_assert(kBlockSize % kPageSize == 0);
 
   // A handle whose file no other handle of this layer may write (and that is
@@ -72,13 +76,13 @@ class ReadAhead {
   // current: the one read ahead when the thread is reading, else one read
   // now. False when no ring could be had, and reading goes straight.
   bool Refill(int descriptor);
-  // Starts the thread once the file proves longer than a block, or sets it
-  // reading again after a block read by the caller came full.
+  // Starts the thread, or sets it reading again after a block read by the caller came full.
   void ReadOnAhead(int descriptor);
   void ReadAheadLoop(int descriptor);
   unsigned char *Slot(std::size_t index) const { return ring_[index].get(); }
 
   bool readsAhead_;
+  std::size_t blocksReadByCaller_ = 0;  // full ones, before the thread starts
   // The first block serves a file read without the thread; the others are
   // had when the thread starts, so that a short file costs one block.
   std::array<PageBlock, kRingBlocks> ring_;

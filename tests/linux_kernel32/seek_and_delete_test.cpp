@@ -62,11 +62,11 @@ TEST_F(LayerTest, PositionsBeyond4GiBNeedTheHighHalf) {
 
 // A file long enough that its reads go ahead on their own thread.
 TEST_F(LayerTest, ReadsAfterASeekStartThere) {
-  std::string content(1 << 20, '\0');
+  std::string content(4 << 20, '\0');
   for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7 + i / 251);
   WriteContent(PathOf("in.bin"), content);
   const ScopedHandle file(Open("in.bin", kGenericRead, kFileShareRead, kOpenExisting));
-  EXPECT_EQ(ReadCount(file.get(), 300000), content.substr(0, 300000));
+  EXPECT_EQ(ReadCount(file.get(), 1500000), content.substr(0, 1500000));
   EXPECT_EQ(SetFilePointer(file.get(), 10, nullptr, kFileBegin), 10u);
   EXPECT_EQ(ReadCount(file.get(), 20), content.substr(10, 20));
   EXPECT_EQ(SetFilePointer(file.get(), 5, nullptr, kFileCurrent), 35u);

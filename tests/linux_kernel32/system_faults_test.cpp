@@ -41,7 +41,8 @@ class ReadFaultTest : public LayerTest, public ::testing::WithParamInterface<Rea
 // again the bytes go on from where they stopped.
 TEST_P(ReadFaultTest, ReportsTheBytesThatCameThenTheFailure) {
   const ReadFaultCase &c = GetParam();
-  const std::string content = Pattern(700'000);
+  // Longer than the blocks read before the reading thread starts.
+  const std::string content = Pattern(3'000'000);
   WriteContent(PathOf("file.bin"), content);
   const ArmedFault fault(PathOf("file.bin"), {SystemCall::kRead, c.after, EIO, c.failures});
   const ScopedHandle file(Open("file.bin", kGenericRead, kFileShareRead | c.share, kOpenExisting));
@@ -50,7 +51,7 @@ TEST_P(ReadFaultTest, ReportsTheBytesThatCameThenTheFailure) {
   std::string delivered;
   int failedRequests = 0;
   std::optional<std::size_t> deliveredAtFirstFailure;
-  for (int request = 0; request < 200; ++request) {
+  for (int request = 0; request < 1000; ++request) {
     std::string buffer(kChunk, '\0');
     DWORD count = 0xDEADu;
     const BOOL ok = ReadFile(file.get(), buffer.data(), kChunk, &count, nullptr);
@@ -76,6 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadFaultCase{"InALaterBlock", 0, 300'000, 1},
                       ReadFaultCase{"TwiceInARow", 0, 4096, 2},
                       ReadFaultCase{"TwiceInARowInALaterBlock", 0, 600'000, 2},
+                      ReadFaultCase{"WhileReadingAhead", 0, 2'000'000, 1},
+                      ReadFaultCase{"TwiceInARowWhileReadingAhead", 0, 2'100'000, 2},
                       ReadFaultCase{"WithoutReadingAhead", kFileShareWrite, 4096, 1},
                       ReadFaultCase{"WithoutReadingAheadAtABoundary", kFileShareWrite, 16384, 1}),
     CaseLabel());

@@ -21,7 +21,7 @@ import tempfile
 import time
 import unittest
 
-from release_checks import LINUX_TREE, check_program_encodes, run_checked
+from release_checks import LINUX_TREE, check_program_encodes, files_under, run_checked
 
 DEB = VERSION = README = None
 # Taken by every run of this test on the machine while it installs the package.
@@ -75,9 +75,7 @@ class DebTest(unittest.TestCase):
     def test_unpacked_files_and_their_yenc(self):
         with tempfile.TemporaryDirectory(prefix="yenc-deb-") as root:
             run_checked(["dpkg-deb", "-x", DEB, root])
-            files = sorted(os.path.relpath(os.path.join(folder, name), root)
-                           for folder, _, names in os.walk(root) for name in names)
-            self.assertEqual(files, sorted(f"usr/{path}" for path in LINUX_TREE))
+            self.assertEqual(files_under(root), [f"usr/{path}" for path in LINUX_TREE])
             documents = os.path.join(root, "usr/share/doc/yenc")
             parsed = run_checked(["dpkg-parsechangelog", "-l", os.path.join(documents, "changelog.gz"),
                                   "--show-field", "Version"])
