@@ -153,7 +153,7 @@ class DecodingTest(unittest.TestCase):
         for files, lines in cases:
             for mode in ("-d", "-t"):
                 with self.subTest(files=files, mode=mode):
-                    result = self.yenc("-q", mode, *(["-o", "out"] if mode == "-d" else []), *files)
+                    result = self.yenc("-q", "--no-warnings", mode, *(["-o", "out"] if mode == "-d" else []), *files)
                     self.assertEqual(result.returncode, 1, result.stderr)
                     expected = [line.replace("; nothing written", "") if mode == "-t" else line for line in lines]
                     self.assert_lines(result, expected)
@@ -246,6 +246,9 @@ class DecodingTest(unittest.TestCase):
                                    "limit of 998, and news servers reject it"]),
             (["w/big.bin.yenc"], [r"yenc: w/big.bin.yenc: warning: the text of 11.\d MiB is more than the 10 MiB "
                                   "of a part that SABnzbd's decoder accepts"]),
+            (self.sample(*[f"py_parts_total.00{n}" for n in (1, 2, 3, 4)]),
+             ["yenc: samples/py_parts_total.001: warning: the CRC is written with 7 digits, fewer than 8, which "
+              "decoders that expect 8 may misread"]),
         ]
         for files, warnings in cases:
             with self.subTest(files=files):
