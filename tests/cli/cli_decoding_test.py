@@ -231,7 +231,8 @@ class DecodingTest(unittest.TestCase):
         before = sorted(os.listdir(self.root))
         result = self.yenc("-t", *self.parts, "whole/a.bin.yenc")
         self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertRegex(result.stderr.decode(), r"^yenc: whole/a.bin.yenc: a repeat .*\nyenc: tested 1 file, 3 parts: ")
+        self.assertRegex(result.stderr.decode(),
+                         r"^yenc: whole/a.bin.yenc: a repeat .*\nyenc: tested 1 file, 3 parts: ")
         self.assertEqual(self.yenc("-t", "-q", *self.parts).stderr, b"")
         self.assertEqual(sorted(os.listdir(self.root)), before)
         write(self.path("empty.bin"), b"")
@@ -295,7 +296,8 @@ class DecodingTest(unittest.TestCase):
         for action, name, number, options in cases:
             with self.subTest(action=action, name=name, number=number):
                 shutil.rmtree(self.out, ignore_errors=True)
-                environment = {**os.environ, "LD_PRELOAD": IO_EVENTS, "YENC_TEST_CORRUPT": action,
+                environment = {**os.environ, "LD_PRELOAD": IO_EVENTS, "ASAN_OPTIONS": "verify_asan_link_order=0",
+                               "YENC_TEST_CORRUPT": action,
                                "YENC_TEST_CORRUPT_FILE": name, "YENC_TEST_CORRUPT_WRITE": str(number)}
                 # Without --verify the change goes unseen.
                 result = self.yenc("-q", "-o", "out", *options, "a.bin", env=environment)
@@ -308,7 +310,8 @@ class DecodingTest(unittest.TestCase):
 
     def test_an_interrupted_decode_leaves_nothing(self):
         marker = self.path("held")
-        environment = {**os.environ, "LD_PRELOAD": IO_EVENTS, "YENC_TEST_ON": "create:/1",
+        environment = {**os.environ, "LD_PRELOAD": IO_EVENTS, "ASAN_OPTIONS": "verify_asan_link_order=0",
+                       "YENC_TEST_ON": "create:/1",
                        "YENC_TEST_DO": f"hold:{marker}"}
         process = subprocess.Popen([PROGRAM, "-q", "-d", "-o", "out", *self.parts], cwd=self.root, env=environment,
                                    stderr=subprocess.PIPE)
