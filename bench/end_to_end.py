@@ -6,13 +6,16 @@ sources are in the page cache; every file a command writes is new (ext4
 flushes a file that is truncated and written again at its close), and is
 removed before the next command runs.
 
-    end_to_end.py YENC WORK_DIR MIB ROUNDS PNG
+    end_to_end.py YENC KERNEL_BENCH WORK_DIR MIB ROUNDS PNG
 
 Prints the throughput of each command (MB/s of source bytes), the ratios that
 the goals name, and the peak resident memory of yenc, also for a file of
 16 MiB cut into millions of parts; then yenc -t and -d of the file's set of
 768,000-byte parts beside cat of the set into one new file and a sabyenc3
-script that decodes and writes it; draws the throughput table into PNG. Run with Debian's /usr/bin/python3, which has python3-sabyenc.
+script that decodes and writes it; draws the throughput table into PNG. Each
+round also runs KERNEL_BENCH (yenc_kernel_bench) over 1 MiB, so that yenc -c
+is set beside the best encoding pass alone, in the caches, on random bytes.
+Run with Debian's /usr/bin/python3, which has python3-sabyenc.
 """
 
 import os
@@ -50,10 +53,16 @@ class Command:
     GNU time takes the peak resident memory: a child of this interpreter would
     inherit the interpreter's own peak in its count."""
 
-    def __init__(self, label, argv, writes_into=None):
+    def __init__(self, label, argv, writes_into=None, jobs=1, runs=1):
         self.label = label
         self.argv = argv
         self.writes_into = writes_into
+        # The peak resident memory allowed: 16 MiB for one job, and 4 MiB more for each worker of several.
+        self.peak_goal_kib = (16 + (4 * jobs if jobs > 1 else 0)) << 10
+        # Runs in a row in each round, of which the fastest counts: a
+        # command that is slow the first time (dd faulting in its fresh
+        # buffer) is measured as it runs once it is warm.
+        self.runs = runs
         self.seconds = []
         self.peak_kib = 0
 
@@ -63,24 +72,52 @@ class Command:
             os.makedirs(self.writes_into)
 
     def run(self, peak_file):
-        self.clear()
-        os.sync()  # what earlier commands wrote is on disk before this one starts
-        start = time.perf_counter()
-        result = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", peak_file] + self.argv,
-                                stdout=subprocess.DEVNULL, check=False)
-        self.seconds.append(time.perf_counter() - start)
-        if result.returncode != 0:
-            sys.exit(f"{self.label}: exit status {result.returncode}")
-        with open(peak_file) as peak:
-            self.peak_kib = max(self.peak_kib, int(peak.read().split()[-1]))
-        self.clear()
+        fastest = None
+        for _ in range(self.runs):
+            self.clear()
+            os.sync()  # what earlier commands wrote is on disk before this one starts
+            start = time.perf_counter()
+            result = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", peak_file] + self.argv,
+                                    stdout=subprocess.DEVNULL, check=False)
+            seconds = time.perf_counter() - start
+            fastest = seconds if fastest is None else min(fastest, seconds)
+            if result.returncode != 0:
+                sys.exit(f"{self.label}: exit status {result.returncode}")
+            with open(peak_file) as peak:
+                self.peak_kib = max(self.peak_kib, int(peak.read().split()[-1]))
+            self.clear()
+        self.seconds.append(fastest)
 
     def rate(self, size):
         return size / statistics.median(self.seconds) / 1e6
 
 
+class KernelPass:
+    """The best encoding pass alone, as yenc_kernel_bench measures it over
+    1 MiB of random bytes in the caches, into a sink that discards: what the
+    encoding thread could reach if it did nothing else. The first round runs
+    every variant, the others the best one of the first."""
+
+    def __init__(self, kernel_bench):
+        self.kernel_bench = kernel_bench
+        self.variant = None
+        self.rates = []
+
+    def run(self):
+        argv = [self.kernel_bench, "1"] + ([self.variant] if self.variant else [])
+        lines = subprocess.run(argv, stdout=subprocess.PIPE, text=True, check=True).stdout.splitlines()
+        passes = [line.split(",") for line in lines if line.startswith("pass,")]
+        best = max((row for row in passes if row[2] == "random"), key=lambda row: float(row[3]))
+        self.variant = best[1]
+        self.rates.append(float(best[3]))
+
+    def rate(self):
+        return statistics.median(self.rates)
+
+
 def main():
-    yenc, work, mebibytes, rounds, png = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), sys.argv[5]
+    yenc, kernel_bench, work = sys.argv[1], sys.argv[2], sys.argv[3]
+    mebibytes, rounds, png = int(sys.argv[4]), int(sys.argv[5]), sys.argv[6]
     python = sys.executable
     size = mebibytes << 20
     source = os.path.join(work, "source.bin")
@@ -100,26 +137,36 @@ def main():
     commands = {
         "cat": Command("cat FILE > /dev/null", ["cat", source]),
         "yenc -c": Command("yenc -c FILE > /dev/null", [yenc, "-q", "-c", source]),
+        "yenc -c parts -j 8": Command(f"yenc -c --part-size 768000 -j {JOBS} FILE", [yenc, "-q", "-c", "--part-size",
+                                                                                      "768000", "-j", str(JOBS), source],
+                                      jobs=JOBS),
         "sabyenc -c": Command("sabyenc3 script > /dev/null", [python, PEER, "--to-stdout", source]),
-        "dd": Command("dd bs=1M conv=fsync, new file", ["dd", f"if={source}", f"of={out}/copy.bin", "bs=1M",
-                                                        "conv=fsync", "status=none"], out),
+        "dd": Command("dd bs=1M conv=fsync, new file, warm", ["dd", f"if={source}", f"of={out}/copy.bin", "bs=1M",
+                                                              "conv=fsync", "status=none"], out, runs=2),
         "yenc -o": Command("yenc -o DIR FILE", [yenc, "-q", "-o", out, source], out),
         "yenc parts": Command("yenc -o DIR --part-size 10M FILE", [yenc, "-q", "-o", out, "--part-size", "10M",
                                                                    source], out),
         "yenc -j 8": Command(f"yenc -j {JOBS} -o DIR, {JOBS} files", [yenc, "-q", "-j", str(JOBS), "-o", out] + pieces,
-                             out),
+                             out, jobs=JOBS),
         "yenc -j 1": Command(f"yenc -j 1 -o DIR, {JOBS} files", [yenc, "-q", "-j", "1", "-o", out] + pieces, out),
         "sabyenc -j 8": Command(f"sabyenc3, {JOBS} threads, {JOBS} files", [python, PEER, out] + pieces, out),
     }
     if memory:
         commands["yenc -j 8 memory"] = Command(f"yenc -j {JOBS} -o /dev/shm, {JOBS} files",
-                                               [yenc, "-q", "-j", str(JOBS), "-o", memory] + pieces, memory)
+                                               [yenc, "-q", "-j", str(JOBS), "-o", memory] + pieces, memory,
+                                               jobs=JOBS)
         commands["yenc -j 1 memory"] = Command(f"yenc -j 1 -o /dev/shm, {JOBS} files",
                                                [yenc, "-q", "-j", "1", "-o", memory] + pieces, memory)
+        for jobs in (JOBS, 1):
+            commands[f"yenc parts -j {jobs} memory"] = Command(
+                f"yenc -o /dev/shm --part-size 1M -j {jobs} FILE",
+                [yenc, "-q", "-o", memory, "--part-size", "1M", "-j", str(jobs), source], memory, jobs=jobs)
+    kernel_pass = KernelPass(kernel_bench)
     try:
         for _ in range(rounds):
             for command in commands.values():
                 command.run(peak_file)
+            kernel_pass.run()
     finally:
         if memory:
             shutil.rmtree(memory, ignore_errors=True)
@@ -130,6 +177,8 @@ def main():
     for command in commands.values():
         fastest, slowest = size / min(command.seconds) / 1e6, size / max(command.seconds) / 1e6
         print(f"  {command.label:<40}{command.rate(size):>8.0f}{slowest:>8.0f}{fastest:>8.0f}")
+    print(f"  {'pass alone, ' + kernel_pass.variant:<40}{kernel_pass.rate():>8.0f}"
+          f"{min(kernel_pass.rates):>8.0f}{max(kernel_pass.rates):>8.0f}")
     print()
 
     def ratio(a, b):
@@ -137,22 +186,26 @@ def main():
 
     goals = [
         ("yenc -c / cat", ratio("yenc -c", "cat"), ">= 0.5"),
+        (f"yenc -c parts -j {JOBS} / cat", ratio("yenc -c parts -j 8", "cat"), ">= 0.8"),
+        ("yenc -c / the pass alone", commands["yenc -c"].rate(size) / kernel_pass.rate(), ">= 0.8"),
         ("yenc -c / sabyenc3 script", ratio("yenc -c", "sabyenc -c"), ">= 1.5"),
-        ("yenc -o / dd bs=1M conv=fsync", ratio("yenc -o", "dd"), ">= 0.9"),
+        ("yenc -o / dd bs=1M conv=fsync, warm", ratio("yenc -o", "dd"), ">= 0.9"),
         (f"yenc -j {JOBS} / sabyenc3 in {JOBS} threads", ratio("yenc -j 8", "sabyenc -j 8"), ">= 1.5"),
         (f"yenc -j {JOBS} / yenc -j 1, files", ratio("yenc -j 8", "yenc -j 1"), ""),
     ]
     if memory:
         goals.append((f"yenc -j {JOBS} / yenc -j 1, in memory", ratio("yenc -j 8 memory", "yenc -j 1 memory"),
                       f">= 4 on {JOBS} cores"))
+        goals.append((f"yenc parts -j {JOBS} / -j 1, in memory",
+                      ratio(f"yenc parts -j {JOBS} memory", "yenc parts -j 1 memory"), f">= 4 on {JOBS} cores"))
     print(f"  {'ratio':<40}{'':>8}   goal")
     for label, value, goal in goals:
         print(f"  {label:<40}{value:>8.2f}   {goal}")
     print()
-    print("  peak resident memory of yenc (goal: under 16 MiB)")
+    print("  peak resident memory of yenc (goal: under 16 MiB, with -j N under 16 MiB + N times 4 MiB)")
     for key, command in commands.items():
         if key.startswith("yenc"):
-            print(f"  {command.label:<40}{command.peak_kib:>8d} KiB")
+            print(f"  {command.label:<40}{command.peak_kib:>8d} KiB   < {command.peak_goal_kib} KiB")
 
     print()
     many_parts_peaks(yenc, work, memory, peak_file)

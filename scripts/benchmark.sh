@@ -3,13 +3,15 @@
 # and beside the limits, all measured in one run and given as ratios:
 # - the kernels against memcpy of the same buffer (1 MiB, in the caches;
 #   64 MiB, in memory) and against Debian's python3-sabyenc;
-# - yenc as a user runs it, on a file in the page cache: -c against cat and a
-#   sabyenc3 script, -o against dd bs=1M conv=fsync into a new file, -j 8
-#   against sabyenc3 in 8 threads writing and flushing 8 files, and -j 8
-#   against -j 1; and its peak resident memory, also for 16 MiB cut into
-#   16,777,216 parts to standard output and 262,144 part files; yenc -t and
-#   -d of the file's set of 768,000-byte parts against cat of the set into
-#   one new file and a sabyenc3 script that decodes and writes the set;
+# - yenc as a user runs it, on a file in the page cache: -c against cat, a
+#   sabyenc3 script and the best encoding pass alone, -c in parts of 768,000
+#   bytes with -j 8 against cat, -o against dd bs=1M conv=fsync into a new
+#   file (the faster of two in a row), -j 8 against sabyenc3 in 8 threads
+#   writing and flushing 8 files, and -j 8 against -j 1, over 8 files and over
+#   the parts of one file in tmpfs; and its peak resident memory, also for
+#   16 MiB cut into 16,777,216 parts to standard output and 262,144 part files;
+#   yenc -t and -d of the file's set of 768,000-byte parts against cat of the
+#   set into one new file and a sabyenc3 script that decodes and writes the set;
 # - 8 encoder objects on 8 threads against one, into discarding streams.
 # Builds first, optimised as the shipped builds are (RelWithDebInfo). Prints
 # the report and keeps it, with a plot of the end-to-end throughput, in
@@ -57,7 +59,8 @@ report() {
   done
 
   echo "== yenc end to end"
-  "$python" bench/end_to_end.py "$build/bin/yenc" "$work" "$mebibytes" 3 "$build/throughput.png"
+  "$python" bench/end_to_end.py "$build/bin/yenc" "$build/bin/yenc_kernel_bench" "$work" "$mebibytes" 3 \
+    "$build/throughput.png"
   echo
   echo "== The library and the emulated host on many threads, without the disk"
   "$build/bin/yenc_file_bench" "$build/bin/YEncEncoder.so" 5 "$work"/piece*.bin
