@@ -94,7 +94,7 @@ class FileJob {
       const std::scoped_lock lock(finishing);
       return Finish(staged);
     };
-    if (const auto failure = EncodePartsAtOnce(plan_, context_, set_.parts, job_, encodePart, [] {})) {
+    if (const auto failure = EncodePartsAtOnce(plan_, context_, set_.parts, job_, false, encodePart, [] {})) {
       if (!failure->problem.empty()) return Fail(failure->problem);
       return Fail(plan_.DescribeClassFailure(failure->code, set_.Final(failure->number), set_.Staged(failure->number)));
     }

@@ -18,7 +18,7 @@ constexpr unsigned kWorkerJobShift = 40;
 }  // namespace
 
 std::optional<PartFailure> EncodePartsAtOnce(const FilePlan &plan, EncodingContext &context, const PartList &parts,
-                                             std::size_t job, const EncodeOnePart &encode,
+                                             std::size_t job, bool inOrder, const EncodeOnePart &encode,
                                              const std::function<void()> &stopping) {
   const std::int64_t count = CountOf(parts);
   const std::int64_t partSize = *context.partSize;
@@ -36,19 +36,24 @@ std::optional<PartFailure> EncodePartsAtOnce(const FilePlan &plan, EncodingConte
 
   const unsigned others =
       context.workers.Take(static_cast<unsigned>(std::min<std::int64_t>(count - 1, 1 << 16)));
+  const std::int64_t workers = others + 1;
   RunJobs(others + 1, others + 1, [&](std::size_t worker) {
     const std::size_t shownAs = worker == 0 ? job : (worker << kWorkerJobShift) | job;
+    const auto w = static_cast<std::int64_t>(worker);
+    const std::int64_t runEnd = (w + 1) * count / workers;
+    std::int64_t index = inOrder ? next++ : w * count / workers;
+    const auto nextIndex = [&] { return inOrder ? next++ : index + 1; };
+    const std::int64_t end = inOrder ? count : runEnd;
+    if (index >= end || stopped) return;
     emulated_host::YEncEncoderObject encoder(context.host, context.yencClass);
     encoder.SetLineLength(context.lineLength);
     auto source = context.host.NewFolderItem(plan.source);
-    std::int64_t index = next++;
-    if (index >= count || stopped) return;
     if (!encoder.BeginMultiPart(source.Object(), *context.partSize)) {
       fail({PartAt(parts, index), encoder.LastError(), ""});
       return;
     }
     std::int64_t positioned = 1;  // the part the object encodes next
-    for (; index < count && !stopped; index = next++) {
+    for (; index < end && !stopped; index = nextIndex()) {
       const std::int64_t number = PartAt(parts, index);
       if (number != positioned && !encoder.SeekPart(static_cast<std::int32_t>(number))) {
         fail({number, encoder.LastError(), ""});
