@@ -37,8 +37,9 @@ inline constexpr const char *kClassFailure = "the class failed";
 using EncodeOnePart = std::function<std::string(emulated_host::YEncEncoderObject &encoder, const PartToEncode &part)>;
 
 // Runs `encode` for every part of `parts`, on the file's own thread and on
-// the workers it can take from context.workers; after a failure no part is
-// begun, and `stopping` is called once so that parts under way can be ended.
+// the workers it can take from context.workers; after a failure no part after
+// it is begun, and `stopping` is called once so that parts under way can be
+// ended. The failure returned is the first in the list.
 // In order, the workers take the parts of the list one after another from a
 // shared counter, so that the parts near the next to go out are under way;
 // else each takes a run of neighbouring parts, which it reads on from one to
