@@ -7,6 +7,7 @@ namespace yenc {
 
 void InitialiseEncoderData(EncoderData &data) {
   data.LineLength = kDefaultLineLength;
+  data.LastError = kResultOk;
   data.SourceFile = nullptr;
   data.DestinationFile = nullptr;
   data.SourceSize = 0;
@@ -25,7 +26,6 @@ void CleanUpEncoderData(EncoderData &data) {
 }
 
 void ResetJobFields(EncoderData &data, std::uint8_t multiPart) {
-  data.LastError = kResultOk;
   data.MultiPart = multiPart;
   data.PartCount = 0;
   data.PartsEncoded = 0;
@@ -36,9 +36,18 @@ void ResetJobFields(EncoderData &data, std::uint8_t multiPart) {
 
 void CloseJobFiles(EncoderData &data) {
   if (data.SourceFile != nullptr) CloseFile(data.SourceFile, false);
-  if (data.DestinationFile != nullptr && !CloseFile(data.DestinationFile, true)) data.DestinationFailed = 1;
   data.SourceFile = nullptr;
+  CloseDestination(data);
+}
+
+void CloseDestination(EncoderData &data) {
+  if (data.DestinationFile != nullptr && !CloseFile(data.DestinationFile, true)) data.DestinationFailed = 1;
   data.DestinationFile = nullptr;
+}
+
+bool Conclude(EncoderData &data, std::int32_t code) {
+  data.LastError = code;
+  return code == kResultOk || code == kResultLastReadFailed;
 }
 
 }  // namespace yenc

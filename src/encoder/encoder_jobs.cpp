@@ -17,115 +17,130 @@ void StartAfresh(EncoderData &data) {
 
 // A name that another program took since the method's existence check is
 // told as that check tells it.
-bool OpenDestination(EncoderData &data, void *destination) {
+ResultCode OpenDestination(EncoderData &data, void *destination) {
   data.DestinationFailed = 0;
-  if (destination == nullptr) return true;
+  if (destination == nullptr) return kResultOk;
   const OpenedFile opened = OpenFolderItemFile(destination, true);
   data.DestinationFile = opened.handle;
-  if (data.DestinationFile != nullptr) return true;
-  data.LastError = opened.nameTaken ? kResultDestinationExists : kResultDestinationNotWritten;
-  return false;
+  if (data.DestinationFile != nullptr) return kResultOk;
+  return opened.nameTaken ? kResultDestinationExists : kResultDestinationNotWritten;
 }
 
-bool PartPending(const EncoderData &data) { return data.MultiPart != 0 && data.PartsEncoded < data.PartCount; }
-
-}  // namespace
-
-bool OpenSource(EncoderData &data, void *source) {
+// The common start of every job: ends any earlier job (closing a source it
+// still holds), resets the job fields, reads the source's name, opens it and
+// takes its size. A size that cannot be read fails the open.
+ResultCode OpenSource(EncoderData &data, void *source) {
   StartAfresh(data);
-  if (source == nullptr) {
-    data.LastError = kResultSourceNil;
-    return false;
-  }
+  if (source == nullptr) return kResultSourceNil;
   if (data.SourceName != nullptr) {
     UnlockString(data.SourceName);
     data.SourceName = nullptr;
   }
   if (!GetPropertyString(source, "Name", &data.SourceName)) {
     data.SourceName = nullptr;
-    data.LastError = kResultRefused;
-    return false;
+    return kResultRefused;
   }
   data.SourceFile = OpenFolderItemFile(source, false).handle;
-  if (data.SourceFile == nullptr) {
-    data.LastError = kResultOpenFailed;
-    return false;
-  }
+  if (data.SourceFile == nullptr) return kResultOpenFailed;
   // A source whose size is unknown has no true size fields: it is refused as one that did not open.
   const std::optional<std::int64_t> size = ReadFileSize(data.SourceFile);
   if (!size) {
     CloseJobFiles(data);
-    data.LastError = kResultOpenFailed;
-    return false;
+    return kResultOpenFailed;
   }
   data.SourceSize = *size;
-  return true;
+  return kResultOk;
 }
 
-bool RunWholeJob(EncoderData &data, void *destination, void *source, Sink sink) {
-  if (!OpenSource(data, source)) return false;
-  if (!OpenDestination(data, destination)) {
+// What a pass's job reports once its files are closed: the text that did not
+// all reach its destination fails the job.
+ResultCode PassResult(const EncoderData &data, const PassReport &report) {
+  if (!report.made || data.DestinationFailed != 0) return kResultDestinationNotWritten;
+  return report.lacksData ? kResultLastReadFailed : kResultOk;
+}
+
+bool PartPending(const EncoderData &data) { return data.MultiPart != 0 && data.PartsEncoded < data.PartCount; }
+
+ResultCode WholeJob(EncoderData &data, void *destination, void *source, Sink sink) {
+  if (const ResultCode opened = OpenSource(data, source); opened != kResultOk) return opened;
+  if (const ResultCode opened = OpenDestination(data, destination); opened != kResultOk) {
     CloseJobFiles(data);
-    return false;
+    return opened;
   }
-  const bool encoded = EncodeWholeFile(data, sink);
-  if (!encoded || data.DestinationFailed != 0) {
-    data.LastError = kResultDestinationNotWritten;
-    return false;
-  }
-  return true;
+  const PassReport report = EncodeWholeFile(data, sink);
+  CloseJobFiles(data);
+  return PassResult(data, report);
 }
 
-bool SetUpMultiPart(EncoderData &data, void *source, std::int32_t partSize) {
+ResultCode MultiPartSetUp(EncoderData &data, void *source, std::int32_t partSize) {
   if (partSize <= 0) {
     StartAfresh(data);
-    data.LastError = kResultRefused;
-    return false;
+    return kResultRefused;
   }
-  if (!OpenSource(data, source)) return false;
+  if (const ResultCode opened = OpenSource(data, source); opened != kResultOk) return opened;
   data.PartSize = partSize;
   data.MultiPart = 1;
   data.PartCount = data.SourceSize / partSize + (data.SourceSize % partSize != 0 ? 1 : 0);
-  return true;
+  return kResultOk;
 }
 
-bool RunPartJob(EncoderData &data, void *destination, Sink sink) {
+// A job of one part writes it as a whole block, which closes the source; any
+// other part leaves the source open for the next.
+ResultCode PartJob(EncoderData &data, void *destination, Sink sink) {
   // With no source left open (the job was ended early), there is nothing to read.
-  if (!PartPending(data) || data.SourceFile == nullptr) {
-    data.LastError = kResultRefused;
-    return false;
-  }
-  if (!OpenDestination(data, destination)) return false;
-  const bool encoded = data.PartCount == 1 ? EncodeWholeFile(data, sink) : EncodeNextPart(data, sink);
-  if (!encoded || data.DestinationFailed != 0) {
-    // A part that did not reach its destination ends the job: no later part
-    // may be encoded under the wrong number.
+  if (!PartPending(data) || data.SourceFile == nullptr) return kResultRefused;
+  if (const ResultCode opened = OpenDestination(data, destination); opened != kResultOk) return opened;
+  const bool single = data.PartCount == 1;
+  const PassReport report = single ? EncodeWholeFile(data, sink) : EncodeNextPart(data, sink);
+  data.SourcePosition += report.bytesRead;
+  if (single) {
     CloseJobFiles(data);
-    data.LastError = kResultDestinationNotWritten;
-    return false;
+  } else {
+    CloseDestination(data);
+    data.NextPartOffset += data.PartSize;
   }
-  ++data.PartsEncoded;
-  return true;
+  const ResultCode result = PassResult(data, report);
+  // A part that did not reach its destination ends the job: no later part
+  // may be encoded under the wrong number.
+  if (result == kResultDestinationNotWritten) {
+    CloseJobFiles(data);
+  } else {
+    ++data.PartsEncoded;
+  }
+  return result;
 }
 
-bool SeekPart(EncoderData &data, std::int32_t number) {
+ResultCode PartSought(EncoderData &data, std::int32_t number) {
   if (data.MultiPart == 0 || data.SourceFile == nullptr || number < 1 || number > data.PartCount) {
-    data.LastError = kResultRefused;
-    return false;
+    return kResultRefused;
   }
   const std::int64_t offset = (std::int64_t{number} - 1) * data.PartSize;
   if (data.SourcePosition != offset && !SeekFile(data.SourceFile, offset)) {
     // Where the source stands is unknown now: no part could be read under its number.
     CloseJobFiles(data);
-    data.LastError = kResultOpenFailed;
-    return false;
+    return kResultOpenFailed;
   }
   data.SourcePosition = offset;
   data.NextPartOffset = offset;
   data.PartsEncoded = number - 1;
-  data.LastError = kResultOk;
-  return true;
+  return kResultOk;
 }
+
+}  // namespace
+
+bool RunWholeJob(EncoderData &data, void *destination, void *source, Sink sink) {
+  return Conclude(data, WholeJob(data, destination, source, sink));
+}
+
+bool SetUpMultiPart(EncoderData &data, void *source, std::int32_t partSize) {
+  return Conclude(data, MultiPartSetUp(data, source, partSize));
+}
+
+bool RunPartJob(EncoderData &data, void *destination, Sink sink) {
+  return Conclude(data, PartJob(data, destination, sink));
+}
+
+bool SeekPart(EncoderData &data, std::int32_t number) { return Conclude(data, PartSought(data, number)); }
 
 bool PartsDone(const EncoderData &data) { return !PartPending(data); }
 

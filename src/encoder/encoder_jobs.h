@@ -1,6 +1,7 @@
 // What one method call does with an object's record once the method's own
 // argument checks have passed: open the source and destination, run a pass,
-// and leave the result in LastError.
+// record what it reports, close the files the job is done with, and conclude
+// with the job's code in LastError.
 #pragma once
 
 #include <cstdint>
@@ -9,11 +10,6 @@
 #include "encoder/sink.h"
 
 namespace yenc {
-
-// The common start of every job: ends any earlier job (closing a source it
-// still holds), resets the job fields, reads the source's name, opens it and
-// takes its size. A size that cannot be read fails the open (-1002).
-bool OpenSource(EncoderData &data, void *source);
 
 // Encodes the whole source as one block. `destination` is a FolderItem to
 // create, or none when the sink is a stream.

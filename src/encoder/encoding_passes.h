@@ -18,19 +18,24 @@ inline constexpr std::int32_t kOutputBufferSize = 8292;
 // control lines are short.
 std::int32_t OutputBufferSizeFor(std::intptr_t nameLength);
 
-// Both passes encode no byte past what their fields name, and leave LastError
-// 1 when the last read failed or the source gave fewer bytes than that; 0
-// otherwise.
+// What a pass did. The passes only read the record; its job records what
+// they report and closes the files.
+struct PassReport {
+  // False when the host could not make the output buffer: nothing reached the sink.
+  bool made;
+  // The last read failed, or the source gave fewer bytes than the block's fields name.
+  bool lacksData;
+  // Bytes read from SourceFile, those read to catch up with the part included.
+  std::int64_t bytesRead;
+};
 
 // Encodes the SourceSize bytes from SourceFile's position as one block
-// without part fields, then closes both files. Returns false only when the
-// host could not make the output buffer (nothing reached the sink).
-bool EncodeWholeFile(EncoderData &data, Sink sink);
+// without part fields; no byte past what its fields name.
+PassReport EncodeWholeFile(const EncoderData &data, Sink sink);
 
 // Encodes part PartsEncoded + 1, of PartSize bytes at most, from offset
-// NextPartOffset (reading up to it first when an earlier part's reads fell
-// short), then closes DestinationFile when open and advances NextPartOffset
-// by PartSize. SourceFile stays open. Returns false only as EncodeWholeFile does.
-bool EncodeNextPart(EncoderData &data, Sink sink);
+// NextPartOffset, reading up to it first when the source stands before it
+// (an earlier part's reads fell short).
+PassReport EncodeNextPart(const EncoderData &data, Sink sink);
 
 }  // namespace yenc

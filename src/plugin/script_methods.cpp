@@ -1,5 +1,7 @@
 #include "plugin/script_methods.h"
 
+#include <optional>
+
 #include "encoder/encoder_jobs.h"
 #include "encoder/file_sink.h"
 #include "host/resolved_routines.h"
@@ -12,24 +14,16 @@ namespace {
 
 // The sink of the stream methods: the destination's "Write" routine, asked
 // afresh at every call. None when the object offers no such routine.
-bool StreamSinkOf(EncoderData &data, void *stream, Sink &sink) {
+std::optional<Sink> StreamSinkOf(void *stream) {
   const StreamWriteRoutine write = stream != nullptr ? StreamWriteRoutineOf(stream) : nullptr;
-  if (write == nullptr) {
-    data.LastError = kResultStreamNil;
-    return false;
-  }
-  sink = Sink{write, stream};
-  return true;
+  if (write == nullptr) return std::nullopt;
+  return Sink{write, stream};
 }
 
 // A stream's Write may run any script code, which may call into the object
 // whose job is writing. Such a call is refused: the running job owns the
 // record until it returns.
-bool RefusedInsideCall(EncoderData &data) {
-  if (data.InCall == 0) return false;
-  data.LastError = kResultRefused;
-  return true;
-}
+bool InsideCall(const EncoderData &data) { return data.InCall != 0; }
 
 // Runs a stream job with the object marked as inside a call, and holds a
 // reference on the object and on the stream until it ends: a Write that drops
@@ -54,42 +48,52 @@ void ConstructEncoder(void *object) { InitialiseEncoderData(EncoderDataOf(object
 
 void DestructEncoder(void *object) { CleanUpEncoderData(EncoderDataOf(object)); }
 
+// Each method concludes once, with the code of its own check that refused
+// the call or that of its job.
 std::uint8_t EncodeToFileMethod(void *object, void *source, void *destination) {
   EncoderData &data = EncoderDataOf(object);
-  if (RefusedInsideCall(data) || !CheckNewDestination(data, destination)) return 0;
+  if (InsideCall(data)) return Conclude(data, kResultRefused);
+  if (const std::int32_t refusal = NewDestinationRefusal(destination); refusal != kResultOk) {
+    return Conclude(data, refusal);
+  }
   return RunWholeJob(data, destination, source, FileSink(data));
 }
 
 std::uint8_t EncodeToStreamMethod(void *object, void *source, void *stream) {
   EncoderData &data = EncoderDataOf(object);
-  Sink sink{};
-  if (RefusedInsideCall(data) || !StreamSinkOf(data, stream, sink)) return 0;
-  return RunStreamJob(object, stream, [&] { return RunWholeJob(data, nullptr, source, sink); });
+  if (InsideCall(data)) return Conclude(data, kResultRefused);
+  const std::optional<Sink> sink = StreamSinkOf(stream);
+  if (!sink) return Conclude(data, kResultStreamNil);
+  return RunStreamJob(object, stream, [&] { return RunWholeJob(data, nullptr, source, *sink); });
 }
 
 std::uint8_t BeginMultiPartMethod(void *object, void *source, std::int32_t partSize) {
   EncoderData &data = EncoderDataOf(object);
-  if (RefusedInsideCall(data)) return 0;
+  if (InsideCall(data)) return Conclude(data, kResultRefused);
   return SetUpMultiPart(data, source, partSize);
 }
 
 // Inside a call it does nothing: the running part keeps its source.
 void EndMultiPartMethod(void *object) {
   EncoderData &data = EncoderDataOf(object);
-  if (data.InCall == 0) EndMultiPart(data);
+  if (!InsideCall(data)) EndMultiPart(data);
 }
 
 std::uint8_t EncodePartToFileMethod(void *object, void *destination) {
   EncoderData &data = EncoderDataOf(object);
-  if (RefusedInsideCall(data) || !CheckNewDestination(data, destination)) return 0;
+  if (InsideCall(data)) return Conclude(data, kResultRefused);
+  if (const std::int32_t refusal = NewDestinationRefusal(destination); refusal != kResultOk) {
+    return Conclude(data, refusal);
+  }
   return RunPartJob(data, destination, FileSink(data));
 }
 
 std::uint8_t EncodePartToStreamMethod(void *object, void *stream) {
   EncoderData &data = EncoderDataOf(object);
-  Sink sink{};
-  if (RefusedInsideCall(data) || !StreamSinkOf(data, stream, sink)) return 0;
-  return RunStreamJob(object, stream, [&] { return RunPartJob(data, nullptr, sink); });
+  if (InsideCall(data)) return Conclude(data, kResultRefused);
+  const std::optional<Sink> sink = StreamSinkOf(stream);
+  if (!sink) return Conclude(data, kResultStreamNil);
+  return RunStreamJob(object, stream, [&] { return RunPartJob(data, nullptr, *sink); });
 }
 
 // Only reports, so it answers inside a call too.
@@ -97,7 +101,7 @@ std::uint8_t PartsDoneMethod(void *object) { return PartsDone(EncoderDataOf(obje
 
 std::uint8_t SeekPartMethod(void *object, std::int32_t number) {
   EncoderData &data = EncoderDataOf(object);
-  if (RefusedInsideCall(data)) return 0;
+  if (InsideCall(data)) return Conclude(data, kResultRefused);
   return SeekPart(data, number);
 }
 

@@ -39,14 +39,15 @@ TEST_P(WholeFileExamples, GiveExactTextInTwoSinkCalls) {
   const WholeFileCase &c = GetParam();
   OpenSource(c.source, "abc.bin");
   data.LineLength = c.lineLength;
-  ASSERT_TRUE(EncodeWholeFile(data, sink.sink()));
+  const PassReport report = EncodeWholeFile(data, sink.sink());
+  ASSERT_TRUE(report.made);
 
   const std::string begin = "=ybegin line=" + std::to_string(c.lineLength) +
                             " size=" + std::to_string(c.source.size()) + " name=abc.bin\r\n";
   const std::string end = "=yend size=" + std::to_string(c.source.size()) + " crc32=" + c.crcText + " \r\n";
   EXPECT_THAT(sink.chunks(), ElementsAre(begin + c.dataLines, end));
-  EXPECT_EQ(data.LastError, kResultOk);
-  EXPECT_EQ(data.SourceFile, nullptr);
+  EXPECT_FALSE(report.lacksData);
+  EXPECT_EQ(report.bytesRead, static_cast<std::int64_t>(c.source.size()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -65,16 +66,17 @@ TEST_F(PassTest, EmptySourceGivesBeginLineThenEndLineAfterOneRead) {
   OpenSource("", "empty");
   Reads();
   RecordReads();
-  ASSERT_TRUE(EncodeWholeFile(data, sink.sink()));
+  const PassReport report = EncodeWholeFile(data, sink.sink());
+  ASSERT_TRUE(report.made);
   EXPECT_THAT(Reads().requests, ElementsAre(8192u));
   EXPECT_THAT(sink.chunks(), ElementsAre("=ybegin line=128 size=0 name=empty\r\n", "=yend size=0 crc32=00000000 \r\n"));
-  EXPECT_EQ(data.LastError, kResultOk);
+  EXPECT_FALSE(report.lacksData);
 }
 
 TEST_F(PassTest, FullBlockIsFollowedByAnEmptyRead) {
   OpenSource(std::string(8192, 'x'));
   RecordReads();
-  ASSERT_TRUE(EncodeWholeFile(data, sink.sink()));
+  ASSERT_TRUE(EncodeWholeFile(data, sink.sink()).made);
   EXPECT_THAT(Reads().requests, ElementsAre(8192u, 8192u));
 }
 
@@ -83,7 +85,7 @@ TEST_F(PassTest, FullBlockIsFollowedByAnEmptyRead) {
 TEST_F(PassTest, LargeSourceReachesSinkInChunksOfTheFlushSize) {
   const std::string source = RandomBytes(100'000, 1);
   OpenSource(source, "big.bin");
-  ASSERT_TRUE(EncodeWholeFile(data, sink.sink()));
+  ASSERT_TRUE(EncodeWholeFile(data, sink.sink()).made);
   const auto &chunks = sink.chunks();
   ASSERT_GT(chunks.size(), 3u);
   for (std::size_t i = 0; i + 2 < chunks.size(); ++i) {
@@ -103,7 +105,7 @@ TEST_F(PassTest, FlushComesAtExactly8192PendingBeforeTheLineBreak) {
   OpenSource(source);
   data.LineLength = static_cast<std::int32_t>(8192 - begin.size());
   ASSERT_EQ(data.LineLength, 8149);
-  ASSERT_TRUE(EncodeWholeFile(data, sink.sink()));
+  ASSERT_TRUE(EncodeWholeFile(data, sink.sink()).made);
   const auto &chunks = sink.chunks();
   ASSERT_GE(chunks.size(), 3u);
   EXPECT_EQ(chunks[0].size(), 8192u);
@@ -118,7 +120,7 @@ TEST_F(PassTest, EscapePairAtTheFlushStaysInOneChunk) {
   source[8191 - begin.size()] = '\x13';  // encodes as "=}"
   OpenSource(source);
   data.LineLength = INT32_MAX;
-  ASSERT_TRUE(EncodeWholeFile(data, sink.sink()));
+  ASSERT_TRUE(EncodeWholeFile(data, sink.sink()).made);
   const auto &chunks = sink.chunks();
   ASSERT_EQ(chunks.size(), 3u);
   EXPECT_EQ(chunks[0].size(), 8193u);
@@ -132,7 +134,7 @@ TEST_F(PassTest, SinkThatOverwritesTheLengthWordChangesNothing) {
   const std::string source = RandomBytes(30'000, 2);
   OpenSource(source);
   sink.during_call = [](HostString buffer, std::size_t) { SetStringLength(buffer, 3); };
-  ASSERT_TRUE(EncodeWholeFile(data, sink.sink()));
+  ASSERT_TRUE(EncodeWholeFile(data, sink.sink()).made);
   EXPECT_EQ(sink.text(), "=ybegin line=128 size=30000 name=src.bin\r\n" + ModelDataLines(source, 128) +
                              sink.chunks().back());
 }
@@ -145,7 +147,7 @@ TEST_F(PassTest, LineLengthChangedByTheSinkTakesEffectFromTheNextByte) {
   sink.during_call = [&](HostString, std::size_t call) {
     if (call == 0) data.LineLength = 61;
   };
-  ASSERT_TRUE(EncodeWholeFile(data, sink.sink()));
+  ASSERT_TRUE(EncodeWholeFile(data, sink.sink()).made);
   const std::string begin = "=ybegin line=128 size=30000 name=src.bin\r\n";
   const std::string whole128 = begin + ModelDataLines(source, 128);
   ASSERT_EQ(whole128.compare(0, sink.chunks()[0].size(), sink.chunks()[0]), 0);
@@ -166,7 +168,7 @@ TEST_F(PassTest, NameOfTwentyThousandBytesIsCopiedWhole) {
   const std::string name(20'000, 'n');
   const std::string source = RandomBytes(20'000, 3);
   OpenSource(source, name);
-  ASSERT_TRUE(EncodeWholeFile(data, sink.sink()));
+  ASSERT_TRUE(EncodeWholeFile(data, sink.sink()).made);
   const std::string begin = "=ybegin line=128 size=20000 name=" + name + "\r\n";
   // The control lines alone pass the flush size: the first byte flushes them.
   EXPECT_GE(sink.chunks()[0].size(), begin.size() + 1);
@@ -187,16 +189,19 @@ TEST_F(PassTest, ThreePartsOfTwentyFiveBytes) {
   for (const Expected &part : parts) {
     RecordingSink one;
     RecordReads();
-    ASSERT_TRUE(EncodeNextPart(data, one.sink()));
+    const PassReport report = EncodeNextPart(data, one.sink());
+    ASSERT_TRUE(report.made);
+    EXPECT_EQ(report.bytesRead, static_cast<std::int64_t>(part.length));
+    // What the part's job records of it.
     data.PartsEncoded++;
+    data.SourcePosition += report.bytesRead;
+    data.NextPartOffset += 10;
     ASSERT_THAT(one.chunks(), SizeIs(2));
     EXPECT_EQ(one.chunks()[0], std::string("=ybegin part=") + part.part + " line=128 size=25 name=p.bin\r\n=ypart " +
                                    part.range + "\r\n" + ModelDataLines(source.substr(part.offset, part.length), 128));
     EXPECT_THAT(one.chunks()[1], ::testing::StartsWith("=yend size=" + std::to_string(part.length) + " part=" +
                                                       part.part + " pcrc32="));
-    EXPECT_EQ(data.NextPartOffset, static_cast<std::int64_t>(part.offset + 10));
     EXPECT_THAT(Reads().requests, ElementsAre(10u));
-    EXPECT_NE(data.SourceFile, nullptr);
   }
 }
 
@@ -211,9 +216,10 @@ TEST_P(PartReadRequests, FollowThePartSize) {
   OpenSource(RandomBytes(40'000, 4));
   SetUpParts(GetParam().partSize);
   RecordReads();
-  ASSERT_TRUE(EncodeNextPart(data, sink.sink()));
+  const PassReport report = EncodeNextPart(data, sink.sink());
+  ASSERT_TRUE(report.made);
   EXPECT_EQ(Reads().requests, GetParam().requests);
-  EXPECT_EQ(data.LastError, kResultOk);
+  EXPECT_FALSE(report.lacksData);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, PartReadRequests,
@@ -226,9 +232,10 @@ TEST_F(PassTest, FailedReadInTheMiddleOfAPartStillEndsItWithItsFullLength) {
   SetUpParts(20'000);
   RecordReads();
   Reads().fail_at = 1;
-  ASSERT_TRUE(EncodeNextPart(data, sink.sink()));
-  EXPECT_EQ(data.LastError, kResultLastReadFailed);
-  EXPECT_EQ(data.NextPartOffset, 20'000);
+  const PassReport report = EncodeNextPart(data, sink.sink());
+  ASSERT_TRUE(report.made);
+  EXPECT_TRUE(report.lacksData);
+  EXPECT_EQ(report.bytesRead, 8192);
   const std::string begin = "=ybegin part=1 line=128 size=50000 name=src.bin\r\n=ypart begin=1 end=20000\r\n";
   EXPECT_EQ(sink.text().substr(0, sink.text().size() - sink.chunks().back().size()),
             begin + ModelDataLines(source.substr(0, 8192), 128));
