@@ -10,7 +10,7 @@ constexpr Routines kSystem{
     linux_layer::WriteFile,        linux_layer::FlushFileBuffers, linux_layer::CloseHandle,
     linux_layer::GetFileSize,      linux_layer::GetLastError,     linux_layer::LoadLibraryA,
     linux_layer::GetVersion,       linux_layer::GetProcAddress,   linux_layer::FreeLibrary,
-    linux_layer::SetFilePointer,   linux_layer::DeleteFileA,
+    linux_layer::SetFilePointer,   linux_layer::DeleteFileA,      linux_layer::SetEndOfFile,
 };
 
 }  // namespace

@@ -159,7 +159,7 @@ void FakeKernel() {
   k32::kernel32 = k32::Routines{FakeCreateFileA,    FakeReadFile,   FakeWriteFile,      FakeFlushFileBuffers,
                                 FakeCloseHandle,    FakeGetFileSize, FakeGetLastError, FakeLoadLibraryA,
                                 FakeGetVersion,     FakeGetProcAddress, FakeFreeLibrary,  wrapped.SetFilePointer,
-                                wrapped.DeleteFileA};
+                                wrapped.DeleteFileA,  wrapped.SetEndOfFile};
 }
 
 }  // namespace yenc::test
