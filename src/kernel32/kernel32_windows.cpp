@@ -32,9 +32,9 @@ BOOL WINAPI CallDeleteFileA(const char *name) { return ::DeleteFileA(name); }
 BOOL WINAPI CallSetEndOfFile(HANDLE file) { return ::SetEndOfFile(file); }
 
 constexpr Routines kSystem{
-    CallCreateFileA,  CallReadFile,     CallWriteFile,  CallFlushFileBuffers, CallCloseHandle,
-    CallGetFileSize, CallGetLastError, CallLoadLibraryA, CallGetVersion,     CallGetProcAddress,
-    CallFreeLibrary,  CallSetFilePointer, CallDeleteFileA, CallSetEndOfFile,
+    CallCreateFileA, CallReadFile,       CallWriteFile,    CallFlushFileBuffers, CallCloseHandle,
+    CallGetFileSize, CallGetLastError,   CallLoadLibraryA, CallGetVersion,       CallGetProcAddress,
+    CallFreeLibrary, CallSetFilePointer, CallDeleteFileA,  CallSetEndOfFile,
 };
 
 }  // namespace
