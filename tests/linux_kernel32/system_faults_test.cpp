@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A gathered block that cannot be written out fails the end, which then
 // leaves the file with what reached it.
 TEST_F(LayerTest, AnEndFailsWhenTheGatheredWritesCannotGoOut) {
-  const std::string content = Pattern(100'000);
+  const std::string content = NoiseBytes(100'000);
   WriteContent(PathOf("file.bin"), "");
   std::optional<ArmedFault> fault;
   fault.emplace(PathOf("file.bin"), SystemCallFault{SystemCall::kWrite, 50'000, EIO, 1});
