@@ -13,7 +13,7 @@ set -euo pipefail
 
 # What both builds need: the build itself and the class reference's HTML page.
 common=(cmake ninja-build python3 python3-markdown googletest)
-linux=(g++ libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev valgrind
+linux=(g++ libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev clang-format valgrind
        python3-sabyenc python3-yenc uudeview python3-matplotlib time dpkg-dev file lintian)
 windows=(g++-mingw-w64-i686 mingw-w64-i686-dev wine wine32:i386)
 

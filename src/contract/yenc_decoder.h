@@ -71,7 +71,7 @@ struct DecoderProperty {
 inline constexpr DecoderProperty kDecoderProperties[] = {
     {"LastError", "Integer", false},     {"RawText", "Boolean", true},       {"DeclaredSize", "Double", false},
     {"DeclaredPart", "Integer", false},  {"DeclaredTotal", "Integer", false}, {"CrcMatched", "Boolean", false},
-    {"LongestLine", "Double", false},
+    {"LongestLine", "Double", false},    {"CrcDigits", "Integer", false},
 };
 
 inline constexpr std::size_t kDecoderPropertyCount = std::size(kDecoderProperties);

@@ -21,6 +21,7 @@ struct CrcField {
   bool present = false;
   bool hex = true;
   std::uint32_t value = 0;
+  std::int32_t digits = 0;
 };
 
 NumberField ReadNumber(std::string_view text) {
@@ -53,7 +54,7 @@ NumberField ReadSignedNumber(std::string_view text) {
 }
 
 CrcField ReadCrc(std::string_view text) {
-  CrcField field{true, !text.empty() && text.size() <= 8, 0};
+  CrcField field{true, !text.empty() && text.size() <= 8, 0, static_cast<std::int32_t>(text.size())};
   for (const char c : text) {
     const int digit = HexDigit(c);
     if (digit < 0) field.hex = false;
@@ -197,6 +198,9 @@ std::int32_t ReadEndLine(std::string_view fields, EndFields &out) {
   out.partCrc = partCrc.value;
   out.hasCrc = crc.present;
   out.crc = crc.value;
+  for (const CrcField &field : {partCrc, crc}) {
+    if (field.present && (out.crcDigits == 0 || field.digits < out.crcDigits)) out.crcDigits = field.digits;
+  }
   return kResultOk;
 }
 

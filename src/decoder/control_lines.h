@@ -34,6 +34,7 @@ struct EndFields {
   std::uint32_t partCrc = 0;
   bool hasCrc = false;
   std::uint32_t crc = 0;
+  std::int32_t crcDigits = 0;  // the fewest digits of the CRC fields present; 0 when none is
 };
 
 // The control line a line is, by its start (after "=y"): "begin", "part" or

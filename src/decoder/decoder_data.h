@@ -2,7 +2,7 @@
 //
 // The host allocates the record inside each object and reads its properties
 // at their offsets by itself (RawText it also writes): LastError, RawText,
-// CrcMatched, DeclaredPart, DeclaredTotal, DeclaredSize and LongestLine. The
+// CrcMatched, DeclaredPart, DeclaredTotal, DeclaredSize, LongestLine and CrcDigits. The
 // other fields are the library's own: the name the last block declared, and
 // the state of a join.
 #pragma once
@@ -46,6 +46,7 @@ struct DecoderData {
   std::uint8_t CrcMatched;  // the last block's trailer had a CRC of its bytes, and it matched
   std::int32_t DeclaredPart;
   std::int32_t DeclaredTotal;
+  std::int32_t CrcDigits;   // the fewest hexadecimal digits of the last block's CRC fields; 0 for none
   double DeclaredSize;      // exact up to 2^53
   double LongestLine;       // of the last block's data lines, in characters without the line end
   HostString DeclaredName;  // owned: the bytes of the last block's name as they stand

@@ -26,6 +26,7 @@ void ForgetDeclared(DecoderData &data) {
   data.DeclaredTotal = 0;
   data.DeclaredSize = 0;
   data.LongestLine = 0;
+  data.CrcDigits = 0;
   ReleaseString(data.DeclaredName);
 }
 
@@ -69,6 +70,7 @@ std::int32_t ReadBlock(DecoderData &data, k32::HANDLE source, BlockReader &reade
   CloseFile(source, false);
   data.CrcMatched = code == kResultOk && reader.CrcMatched() ? 1 : 0;
   data.LongestLine = static_cast<double>(reader.LongestLine());
+  data.CrcDigits = reader.Ended() ? reader.Trailer().crcDigits : 0;
   return code;
 }
 

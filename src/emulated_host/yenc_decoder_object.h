@@ -39,6 +39,7 @@ class YEncDecoderObject {
   std::int32_t DeclaredTotal() const { return instance_->Get("DeclaredTotal"); }
   bool CrcMatched() const { return Boolean("CrcMatched"); }
   double LongestLine() const { return instance_->GetDouble("LongestLine"); }
+  std::int32_t CrcDigits() const { return instance_->Get("CrcDigits"); }
 
   // Drops the creator's reference now: the destructor runs unless the plugin still holds one.
   void Release() { instance_.Release(); }

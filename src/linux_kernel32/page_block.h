@@ -1,8 +1,6 @@
 // Buffers for the layer's blocks that start on a page boundary, as the pages of
-// the page cache do: the kernel copies between a file and a buffer several
-// times as fast when the two are aligned alike. Measured on AMD Zen 3, yenc -c
-// of a cached 1 GiB file spent 57% of its time in the kernel's copy with
-// blocks from malloc (16 bytes past a page), and 21% with page-aligned ones.
+// the page cache do: the kernel's copy between a file and a buffer is far
+// faster when the two are aligned alike.
 #pragma once
 
 #include <cstddef>

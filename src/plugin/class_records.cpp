@@ -45,6 +45,7 @@ constinit const PropertyRecord DecoderPropertyTable[kDecoderPropertyCount] = {
     HostRead(kDecoderProperties[4], offsetof(DecoderData, DeclaredTotal)),
     HostRead(kDecoderProperties[5], offsetof(DecoderData, CrcMatched)),
     HostRead(kDecoderProperties[6], offsetof(DecoderData, LongestLine)),
+    HostRead(kDecoderProperties[7], offsetof(DecoderData, CrcDigits)),
 };
 
 constinit ClassDefinition DecoderClassDefinition = {

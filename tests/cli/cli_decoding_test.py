@@ -153,7 +153,7 @@ class DecodingTest(unittest.TestCase):
         for files, lines in cases:
             for mode in ("-d", "-t"):
                 with self.subTest(files=files, mode=mode):
-                    result = self.yenc("-q", mode, *(["-o", "out"] if mode == "-d" else []), *files)
+                    result = self.yenc("-q", "--no-warnings", mode, *(["-o", "out"] if mode == "-d" else []), *files)
                     self.assertEqual(result.returncode, 1, result.stderr)
                     expected = [line.replace("; nothing written", "") if mode == "-t" else line for line in lines]
                     self.assert_lines(result, expected)
@@ -231,7 +231,8 @@ class DecodingTest(unittest.TestCase):
         before = sorted(os.listdir(self.root))
         result = self.yenc("-t", *self.parts, "whole/a.bin.yenc")
         self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertRegex(result.stderr.decode(), r"^yenc: whole/a.bin.yenc: a repeat .*\nyenc: tested 1 file, 3 parts: ")
+        self.assertRegex(result.stderr.decode(),
+                         r"^yenc: whole/a.bin.yenc: a repeat .*\nyenc: tested 1 file, 3 parts: ")
         self.assertEqual(self.yenc("-t", "-q", *self.parts).stderr, b"")
         self.assertEqual(sorted(os.listdir(self.root)), before)
         write(self.path("empty.bin"), b"")
@@ -246,6 +247,9 @@ class DecodingTest(unittest.TestCase):
                                    "limit of 998, and news servers reject it"]),
             (["w/big.bin.yenc"], [r"yenc: w/big.bin.yenc: warning: the text of 11.\d MiB is more than the 10 MiB "
                                   "of a part that SABnzbd's decoder accepts"]),
+            (self.sample(*[f"py_parts_total.00{n}" for n in (1, 2, 3, 4)]),
+             ["yenc: samples/py_parts_total.001: warning: the CRC is written with 7 digits, fewer than 8, which "
+              "decoders that expect 8 may misread"]),
         ]
         for files, warnings in cases:
             with self.subTest(files=files):
@@ -292,7 +296,8 @@ class DecodingTest(unittest.TestCase):
         for action, name, number, options in cases:
             with self.subTest(action=action, name=name, number=number):
                 shutil.rmtree(self.out, ignore_errors=True)
-                environment = {**os.environ, "LD_PRELOAD": IO_EVENTS, "YENC_TEST_CORRUPT": action,
+                environment = {**os.environ, "LD_PRELOAD": IO_EVENTS, "ASAN_OPTIONS": "verify_asan_link_order=0",
+                               "YENC_TEST_CORRUPT": action,
                                "YENC_TEST_CORRUPT_FILE": name, "YENC_TEST_CORRUPT_WRITE": str(number)}
                 # Without --verify the change goes unseen.
                 result = self.yenc("-q", "-o", "out", *options, "a.bin", env=environment)
@@ -305,7 +310,8 @@ class DecodingTest(unittest.TestCase):
 
     def test_an_interrupted_decode_leaves_nothing(self):
         marker = self.path("held")
-        environment = {**os.environ, "LD_PRELOAD": IO_EVENTS, "YENC_TEST_ON": "create:/1",
+        environment = {**os.environ, "LD_PRELOAD": IO_EVENTS, "ASAN_OPTIONS": "verify_asan_link_order=0",
+                       "YENC_TEST_ON": "create:/1",
                        "YENC_TEST_DO": f"hold:{marker}"}
         process = subprocess.Popen([PROGRAM, "-q", "-d", "-o", "out", *self.parts], cwd=self.root, env=environment,
                                    stderr=subprocess.PIPE)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -319,6 +320,32 @@ INSTANTIATE_TEST_SUITE_P(
                       WhileOpenCase{"reader_of_destination", true, k32::kGenericRead, false},
                       WhileOpenCase{"writer_of_destination", true, k32::kGenericWrite, false}),
     [](const auto &param) { return std::string(param.param.label); });
+
+// A position beyond 4 GiB goes through SetFilePointer's high half, and a
+// byte written there lands there; then the file is deleted by its item.
+TEST_F(FileAccessTest, SeeksBeyond4GiBAndDeletesTheFile) {
+  void *item = Item("sparse.bin");
+  const k32::HANDLE file = Open(item, true);
+  ASSERT_NE(file, nullptr);
+  constexpr std::int64_t kOffset = (std::int64_t{1} << 32) + 5;
+  ASSERT_TRUE(SeekFile(file, kOffset));
+  EXPECT_TRUE(WriteBytes(file, "z", 1));
+  ASSERT_TRUE(SeekFile(file, 1));
+  EXPECT_TRUE(WriteBytes(file, "a", 1));
+  EXPECT_EQ(ReadFileSize(file), kOffset + 1);
+  EXPECT_FALSE(DeleteFolderItemFile(item)) << "a file open without delete sharing stays";
+  CloseFile(file, true);
+  std::ifstream written(dir / "sparse.bin", std::ios::binary);
+  char byte = 0;
+  written.seekg(1).get(byte);
+  EXPECT_EQ(byte, 'a');
+  written.seekg(kOffset).get(byte);
+  EXPECT_EQ(byte, 'z');
+  written.close();
+  EXPECT_TRUE(DeleteFolderItemFile(item));
+  EXPECT_FALSE(std::filesystem::exists(dir / "sparse.bin"));
+  EXPECT_FALSE(DeleteFolderItemFile(item)) << "a file that is gone";
+}
 
 }  // namespace
 }  // namespace yenc::test

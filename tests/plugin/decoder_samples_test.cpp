@@ -106,6 +106,32 @@ TEST_P(GoodSampleTest, DecodesByteForByte) {
 INSTANTIATE_TEST_SUITE_P(Encoders, GoodSampleTest, ::testing::ValuesIn(GoodCases()),
                          [](const auto &tested) { return std::string(tested.param.name); });
 
+// The digits of a block's CRC fields, as written: python3-yenc drops leading
+// zeros, a last part carries both fields, and a trailer may carry none.
+TEST_F(DecoderSamplesTest, CrcDigitsTellTheShortestCrcField) {
+  const struct {
+    const char *name;
+    std::string text;
+    std::int32_t digits;
+  } cases[] = {
+      {"short pcrc32", Sample("py_parts_total.001"), 7},
+      {"pcrc32 and crc32", Sample("py_parts_total.004"), 8},
+      {"uuenview", Sample("uu_whole_lf.yenc"), 8},
+      {"none", "=ybegin line=128 size=3 name=x\r\nabc\r\n=yend size=3\r\n", 0},
+      {"a short crc32 beside a full pcrc32",
+       "=ybegin part=1 line=128 size=3 name=x\r\n=ypart begin=1 end=3\r\nahp\r\n"
+       "=yend size=3 part=1 pcrc32=001fd5df crc32=1fd5df\r\n",
+       6},
+  };
+  for (const auto &tested : cases) {
+    SCOPED_TRACE(tested.name);
+    auto source = host().NewFolderItem(folder().Write("block.yenc", tested.text));
+    auto decoder = NewDecoder();
+    decoder.VerifyFile(source.Object());
+    EXPECT_EQ(decoder.CrcDigits(), tested.digits) << decoder.LastError();
+  }
+}
+
 std::string Replaced(std::string text, std::string_view from, std::string_view to) {
   const auto at = text.find(from);
   EXPECT_NE(at, std::string::npos) << "no \"" << from << "\" to plant the damage in";

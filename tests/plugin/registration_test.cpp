@@ -270,7 +270,7 @@ TEST_F(RecordsTest, DecoderClassDefinitionWords) {
   EXPECT_NE(definition[5], 0);
   EXPECT_NE(definition[6], 0);
   EXPECT_NE(definition[5], YEncClass().Definition()[5]) << "each class has its own constructor";
-  EXPECT_EQ(definition[8], 7);
+  EXPECT_EQ(definition[8], 8);
   EXPECT_EQ(definition[10], 8);
   EXPECT_THAT(std::vector<Word>(definition + 11, definition + 21), Each(0));
 }
@@ -294,6 +294,7 @@ TEST_F(RecordsTest, DecoderPropertyRecordWords) {
       {"DeclaredTotal", "Integer", 0, offsetof(DecoderData, DeclaredTotal)},
       {"CrcMatched", "Boolean", 0, offsetof(DecoderData, CrcMatched)},
       {"LongestLine", "Double", 0, offsetof(DecoderData, LongestLine)},
+      {"CrcDigits", "Integer", 0, offsetof(DecoderData, CrcDigits)},
   };
   for (std::size_t i = 0; i < std::size(expected); ++i) {
     const Word *record = records + i * 10;

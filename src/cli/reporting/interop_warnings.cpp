@@ -26,18 +26,22 @@ bool HoldsNonAscii(std::string_view name) {
   return false;
 }
 
-std::vector<std::string> TextWarnings(double declaredSize, double longestLine, std::int64_t textBytes) {
+std::vector<std::string> TextWarnings(const TextFacts &facts) {
   std::vector<std::string> warnings;
-  if (declaredSize == 0) {
+  if (facts.declaredSize == 0) {
     warnings.emplace_back("the block has size=0, which decoders reject (uudeview writes nothing, SABnzbd and NZBGet "
                           "fail the article)");
   }
-  if (longestLine > kNntpLongestLine) {
-    warnings.push_back("a line of " + std::to_string(static_cast<std::int64_t>(longestLine)) +
+  if (facts.crcDigits > 0 && facts.crcDigits < kCrcDigits) {
+    warnings.push_back("the CRC is written with " + std::to_string(facts.crcDigits) +
+                       " digits, fewer than 8, which decoders that expect 8 may misread");
+  }
+  if (facts.longestLine > kNntpLongestLine) {
+    warnings.push_back("a line of " + std::to_string(static_cast<std::int64_t>(facts.longestLine)) +
                        " characters breaks the NNTP limit of 998, and news servers reject it");
   }
-  if (textBytes > kSabnzbdLargestPart) {
-    warnings.push_back("the text of " + FormatBytes(textBytes) +
+  if (facts.textBytes > kSabnzbdLargestPart) {
+    warnings.push_back("the text of " + FormatBytes(facts.textBytes) +
                        " is more than the 10 MiB of a part that SABnzbd's decoder accepts");
   }
   return warnings;

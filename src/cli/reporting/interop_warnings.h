@@ -17,6 +17,8 @@ namespace yenc_cli {
 inline constexpr std::int32_t kNntpLongestLine = 998;
 // uudeview silently corrupts lines of this many characters and more.
 inline constexpr std::int32_t kUudeviewLongestLine = 253;
+// The digits of a CRC-32 written in full, leading zeros and all.
+inline constexpr std::int32_t kCrcDigits = 8;
 // SABnzbd's decoder refuses a part whose encoded text is larger.
 inline constexpr std::int64_t kSabnzbdLargestPart = std::int64_t{10} << 20;
 
@@ -36,9 +38,17 @@ std::optional<std::string> PartSizeWarning(std::int64_t encodedBytes);
 
 bool HoldsNonAscii(std::string_view name);
 
-// What -t warns of in a block that passed its checks: a size of 0, lines
-// longer than NNTP allows, a part larger than SABnzbd takes.
-std::vector<std::string> TextWarnings(double declaredSize, double longestLine, std::int64_t textBytes);
+// What the decoder found of a block that passed its checks.
+struct TextFacts {
+  double declaredSize;
+  double longestLine;
+  std::int64_t textBytes;
+  std::int32_t crcDigits;  // 0: no CRC field
+};
+
+// What -t warns of in such a block: a size of 0, a CRC of fewer than 8
+// digits, lines longer than NNTP allows, a part larger than SABnzbd takes.
+std::vector<std::string> TextWarnings(const TextFacts &facts);
 
 // A warning's text as the error that --usenet makes of it.
 std::string AsUsenetError(std::string_view warning);

@@ -115,7 +115,8 @@ class DecodingRun {
     }
     if (result.repeat) console_.Message(file + ": " + part + "a repeat of a part given before, joined once");
     if (options_.mode != Mode::kTest || result.set == nullptr) return;
-    for (const std::string &warning : TextWarnings(static_cast<double>(result.set->size), result.longestLine, bytes)) {
+    const TextFacts facts{static_cast<double>(result.set->size), result.longestLine, bytes, result.crcDigits};
+    for (const std::string &warning : TextWarnings(facts)) {
       console_.Warning(file, warning);
     }
   }

@@ -24,7 +24,8 @@ SetJoins::Attempt SetJoins::Try(Join &join, void *source) {
   decoder.JoinPart(source);
   Attempt attempt{.code = decoder.LastError(), .name = decoder.DeclaredName(),
                   .size = static_cast<std::int64_t>(decoder.DeclaredSize()), .part = decoder.DeclaredPart(),
-                  .total = decoder.DeclaredTotal(), .longestLine = decoder.LongestLine()};
+                  .total = decoder.DeclaredTotal(), .longestLine = decoder.LongestLine(),
+                  .crcDigits = decoder.CrcDigits()};
   // A job starts with nothing declared; a header that was read names a size or a name.
   attempt.headerRead = !attempt.name.empty() || attempt.size != 0;
   return attempt;
@@ -83,7 +84,8 @@ FileResult SetJoins::JoinNewSet(void *source) {
 }
 
 FileResult SetJoins::Record(DecodeSet *set, const Attempt &attempt) {
-  FileResult result{.code = attempt.code, .set = set, .part = attempt.part, .longestLine = attempt.longestLine};
+  FileResult result{.code = attempt.code, .set = set, .part = attempt.part, .longestLine = attempt.longestLine,
+                    .crcDigits = attempt.crcDigits};
   if (set == nullptr) return result;
   set->textBytes += bytes_;
   set->whole = set->whole || attempt.part == 0;

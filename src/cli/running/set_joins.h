@@ -47,6 +47,7 @@ struct FileResult {
   DecodeSet *set = nullptr;   // none when the file's header could not be read
   std::int32_t part = 0;      // the part it declares; 0 for a whole block
   double longestLine = 0;     // of its data lines
+  std::int32_t crcDigits = 0; // of its shortest CRC field; 0 for none
   bool repeat = false;        // of a part that its set has already
 };
 
@@ -73,6 +74,7 @@ class SetJoins {
     std::int32_t part = 0;
     std::int32_t total = 0;
     double longestLine = 0;
+    std::int32_t crcDigits = 0;
     bool headerRead = false;
   };
 
