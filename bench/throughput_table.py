@@ -1,7 +1,8 @@
-"""Reads the lines of yenc_kernel_bench and peer_sabyenc.py on standard input
-(work,variant,data,MB/s) and prints the throughputs with their ratios to
-memcpy of the same data and, for the passes, to sabyenc; then the bench's own
-ratios between kernels (work "ratio")."""
+"""Reads the lines of yenc_kernel_bench or yenc_decode_bench and of
+peer_sabyenc.py on standard input (work,variant,data,MB/s) and prints the
+throughputs with their ratios to memcpy of the same data and, for the passes
+and the decoding loops, to sabyenc encoding or decoding the same data; then
+the bench's own ratios between kernels (work "ratio")."""
 
 import sys
 
@@ -16,7 +17,7 @@ def main():
         table = kernel_ratios if work == "ratio" else rates
         table.setdefault(variant if work == "ratio" else (work, variant), {})[data] = float(rate)
     memcpy = rates[("memcpy", "libc")]
-    peer = rates.get(("sabyenc", "encode"), {})
+    peers = {"pass": rates.get(("sabyenc", "encode"), {}), "decode": rates.get(("sabyenc", "decode"), {})}
 
     def cells(values):
         return "".join(f"{values[d]:>9.0f}" if d in values else f"{'-':>9}" for d in DATA)
@@ -30,8 +31,8 @@ def main():
     print(f"{'work':<10}{'variant':<14}{header}   {header}   {header}")
     for (work, variant), values in rates.items():
         row = f"{work:<10}{variant:<14}{cells(values)}   {ratios(values, memcpy)}"
-        if work == "pass" and peer:
-            row += f"   {ratios(values, peer)}"
+        if peers.get(work):
+            row += f"   {ratios(values, peers[work])}"
         print(row)
     if kernel_ratios:
         print()

@@ -2,7 +2,8 @@
 # Throughput of yenc and of its kernels beside what a user would run instead
 # and beside the limits, all measured in one run and given as ratios:
 # - the kernels against memcpy of the same buffer (1 MiB, in the caches;
-#   64 MiB, in memory) and against Debian's python3-sabyenc;
+#   64 MiB, in memory) and against Debian's python3-sabyenc, the byte loop
+#   against its encoder and the decoding loop against its decoder;
 # - yenc as a user runs it, on a file in the page cache: -c against cat, a
 #   sabyenc3 script and the best encoding pass alone, -c in parts of 768,000
 #   bytes with -j 8 against cat, -o against dd bs=1M conv=fsync into a new
@@ -25,7 +26,7 @@ mebibytes=${1:-1024}
 
 build=build/bench
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DYENC_BUILD_BENCHMARKS=ON -DYENC_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target yenc_kernel_bench yenc_file_bench yenc yenc_plugin >/dev/null
+cmake --build "$build" --target yenc_kernel_bench yenc_decode_bench yenc_file_bench yenc yenc_plugin >/dev/null
 
 # The peer is a module of Debian's own interpreter; so is the plotting library.
 python=/usr/bin/python3
@@ -48,13 +49,16 @@ report() {
   echo
 
   for size in 1 64; do
+    # The peer encodes and decodes the same buffer (made afresh in Python:
+    # half a minute for 64 MiB), once for both tables.
+    "$python" bench/peer_sabyenc.py "$size" >"$work/peer.txt"
     echo "== Byte loop and CRC over a $size MiB buffer (8,192-byte reads, LineLength 128)"
     # Every row yenc_kernel_bench prints (the passes into a sink that
-    # discards, and into sinks that copy) comes out here, beside the peer,
-    # which encodes the same buffer (made afresh in Python: half a minute for
-    # 64 MiB).
-    { "$build/bin/yenc_kernel_bench" "$size"; "$python" bench/peer_sabyenc.py "$size"; } |
-      "$python" bench/throughput_table.py
+    # discards, and into sinks that copy) comes out here, beside the peer.
+    { "$build/bin/yenc_kernel_bench" "$size"; grep ',encode,' "$work/peer.txt"; } | "$python" bench/throughput_table.py
+    echo
+    echo "== Decoding loop and CRC over the text of a $size MiB buffer (65,536-byte reads)"
+    { "$build/bin/yenc_decode_bench" "$size"; grep ',decode,' "$work/peer.txt"; } | "$python" bench/throughput_table.py
     echo
   done
 

@@ -50,40 +50,38 @@ YENC_INLINE(YENC_VECTOR_ISA) std::size_t CountBits(std::uint64_t x) { return sta
 
 class FoldedOutputCrc {
  public:
-  explicit FoldedOutputCrc(std::uint32_t running) : running_(running) {}
+  YENC_INLINE(YENC_VECTOR_ISA) FoldedOutputCrc(std::uint32_t running, const std::uint8_t *out)
+      : running_(running),
+        out_(out),
+        next_(out),
+        initial_(_mm512_zextsi128_si512(_mm_cvtsi32_si128(static_cast<int>(~running)))),
+        sum_(_mm512_setzero_si512()) {}
 
-  YENC_INLINE(YENC_VECTOR_ISA) void Take(const std::uint8_t *out, std::size_t written) {
-    if (written - folded_ < 2 * kFolded) return;
-    const __m512i next = _mm512_loadu_si512(out + folded_);
-    if (folded_ == 0) {
-      sum_ = _mm512_xor_si512(next, _mm512_zextsi128_si512(_mm_cvtsi32_si128(static_cast<int>(~running_))));
-    } else {
-      // Each 16 bytes folded over 64 onto the 16 at the same place of the next
-      // 64. The zero-masked forms with every lane chosen, here and below:
-      // GCC 12's plain forms start from an undefined register and warn of it.
-      const __m512i multipliers = _mm512_maskz_broadcast_i32x4(0xFFFF, Multipliers<kOver64Bytes>());
-      sum_ = _mm512_ternarylogic_epi64(_mm512_clmulepi64_epi128(sum_, multipliers, 0x00),
-                                       _mm512_clmulepi64_epi128(sum_, multipliers, 0x11), next, 0x96);
-    }
-    folded_ += kFolded;
+  YENC_INLINE(YENC_VECTOR_ISA) void Take(const std::uint8_t *end) {
+    if (end - next_ < 2 * kFolded) return;
+    // The running value goes into the first 64 bytes, and 0 into the others:
+    // the first fold, of a sum of 0, only takes them in.
+    const __m512i next = _mm512_xor_si512(Load512(next_), initial_);
+    initial_ = _mm512_setzero_si512();
+    // Each 16 bytes folded over 64 onto the 16 at the same place of the next 64.
+    sum_ = Fold512(sum_, next, Multipliers512<kOver64Bytes>());
+    next_ += kFolded;
   }
 
-  YENC_INLINE(YENC_VECTOR_ISA) std::uint32_t Finish(const std::uint8_t *out, std::size_t written) const {
-    if (folded_ == 0) return Crc32UpdatePclmul(running_, out, static_cast<std::uint32_t>(written));
-    // The four quarters folded, one after another, onto the last.
-    __m128i x = _mm512_maskz_extracti32x4_epi32(0xF, sum_, 0);
-    x = Fold(x, _mm512_maskz_extracti32x4_epi32(0xF, sum_, 1), Multipliers<kOver16Bytes>());
-    x = Fold(x, _mm512_maskz_extracti32x4_epi32(0xF, sum_, 2), Multipliers<kOver16Bytes>());
-    x = Fold(x, _mm512_maskz_extracti32x4_epi32(0xF, sum_, 3), Multipliers<kOver16Bytes>());
-    return x86::Finish(x, out + folded_, written - folded_);
+  YENC_INLINE(YENC_VECTOR_ISA) std::uint32_t Finish(const std::uint8_t *end) const {
+    if (next_ == out_) return Crc32UpdatePclmul(running_, out_, static_cast<std::uint32_t>(end - out_));
+    const __m128i x = Reduce512(sum_);
+    return x86::Finish(x, next_, static_cast<std::size_t>(end - next_));
   }
 
  private:
-  static constexpr std::size_t kFolded = 64;
+  static constexpr std::ptrdiff_t kFolded = 64;
 
   std::uint32_t running_;
-  std::size_t folded_ = 0;
-  __m512i sum_{};
+  const std::uint8_t *out_;
+  const std::uint8_t *next_;
+  __m512i initial_;
+  __m512i sum_;
 };
 
 }  // namespace

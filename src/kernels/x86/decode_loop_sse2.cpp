@@ -1,4 +1,4 @@
-// The decoding loop with SSE2: a window is four vectors. SSE2 cannot move
+// The decoding loop with SSE2: a window is four vectors, two in 32-bit code. SSE2 cannot move
 // bytes within a vector, so a vector that drops a byte or holds an escaped one
 // is written byte by byte, each byte stored and the place moved on only for
 // those kept.
@@ -15,9 +15,9 @@ namespace yenc::x86 {
 namespace {
 
 YENC_INLINE(YENC_VECTOR_ISA)
-std::size_t Emit(std::uint8_t *out, const Window &window, std::uint64_t keep, std::uint64_t escaped) {
+std::size_t Emit(std::uint8_t *out, const Window &window, WindowMask keep, WindowMask escaped) {
   std::size_t written = 0;
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < kWindowLanes; ++i) {
     const __m128i decoded = _mm_sub_epi8(window.bytes[i], _mm_set1_epi8(42));
     const auto keep16 = static_cast<std::uint32_t>((keep >> (16 * i)) & 0xFFFF);
     const auto escaped16 = static_cast<std::uint32_t>((escaped >> (16 * i)) & 0xFFFF);
