@@ -37,10 +37,13 @@ inline constexpr const char *kEndMultiPart = "EndMultiPart()";
 inline constexpr const char *kEncodePartToFile = "EncodePartToFile(destination as FolderItem) as Boolean";
 inline constexpr const char *kEncodePartToStream = "EncodePartToStream(destination as IBinaryStreamWriter) as Boolean";
 inline constexpr const char *kPartsDone = "PartsDone() as Boolean";
+// Makes part `number` (1 to the part count) of the job begun the next to encode.
+inline constexpr const char *kSeekPart = "SeekPart(number as Integer) as Boolean";
 
 // Every method, in the order of the class's method records.
 inline constexpr const char *kMethodDeclarations[] = {
-    kEncodeToFile, kEncodeToStream, kBeginMultiPart, kEndMultiPart, kEncodePartToFile, kEncodePartToStream, kPartsDone,
+    kEncodeToFile,       kEncodeToStream, kBeginMultiPart, kEndMultiPart, kEncodePartToFile,
+    kEncodePartToStream, kPartsDone,      kSeekPart,
 };
 
 inline constexpr std::size_t kMethodCount = std::size(kMethodDeclarations);

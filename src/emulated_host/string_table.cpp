@@ -41,10 +41,17 @@ HostString StringTable::Make(const char *bytes, std::size_t length, bool noUtf16
   live.words[2] = static_cast<std::intptr_t>(length);
   live.words[3] = static_cast<std::intptr_t>(length);
   auto *s = reinterpret_cast<HostString>(live.words.get());
-  const std::lock_guard lock(mutex_);
   live.serial = ++serials_;
-  live_.emplace(s, std::move(live));
+  Shard &shard = ShardOf(s);
+  const std::lock_guard lock(shard.mutex);
+  shard.live.emplace(s, std::move(live));
   return s;
+}
+
+StringTable::Shard &StringTable::ShardOf(const void *address) const {
+  // Records are allocated 16 bytes apart at least: the bits above those vary.
+  const auto bits = reinterpret_cast<std::uintptr_t>(address) >> 4;
+  return shards_[(bits ^ (bits >> 6) ^ (bits >> 12)) % kShards];
 }
 
 std::string_view StringTable::CheckedText(const LiveString &live, std::string_view routine) {
@@ -58,11 +65,12 @@ std::string_view StringTable::CheckedText(const LiveString &live, std::string_vi
 
 void StringTable::Release(HostString s, std::string_view routine) {
   if (s == nullptr) return;
-  const std::lock_guard lock(mutex_);
-  const auto found = live_.find(s);
-  if (found == live_.end()) {
-    const auto released = released_.find(s);
-    if (released != released_.end()) {
+  Shard &shard = ShardOf(s);
+  const std::lock_guard lock(shard.mutex);
+  const auto found = shard.live.find(s);
+  if (found == shard.live.end()) {
+    const auto released = shard.released.find(s);
+    if (released != shard.released.end()) {
       problems_.Add(std::string(routine) + ": " + StringName(released->second.serial, released->second.shown) +
                     " was already released");
     } else {
@@ -75,17 +83,17 @@ void StringTable::Release(HostString s, std::string_view routine) {
   ReleasedString released{std::move(live.words), live.serial, std::move(shown)};
   released.words[0] = kReleasedMark;
   released.words[1] = 0;
-  live_.erase(found);
-  Retire(s, std::move(released));
+  shard.live.erase(found);
+  Retire(shard, s, std::move(released));
 }
 
-void StringTable::Retire(const void *address, ReleasedString released) {
-  if (releaseOrder_.size() == kReleasedKept) {
-    released_.erase(releaseOrder_.front());
-    releaseOrder_.pop_front();
+void StringTable::Retire(Shard &shard, const void *address, ReleasedString released) {
+  if (shard.releaseOrder.size() == kReleasedKeptPerShard) {
+    shard.released.erase(shard.releaseOrder.front());
+    shard.releaseOrder.pop_front();
   }
-  released_.emplace(address, std::move(released));
-  releaseOrder_.push_back(address);
+  shard.released.emplace(address, std::move(released));
+  shard.releaseOrder.push_back(address);
 }
 
 StringTable::Contents StringTable::Read(HostString s, std::string_view routine) {
@@ -95,14 +103,15 @@ StringTable::Contents StringTable::Read(HostString s, std::string_view routine) 
 
 StringTable::Borrowed StringTable::Borrow(HostString s, std::string_view routine) {
   if (s == nullptr) return {};
-  const std::shared_lock lock(mutex_);
-  const auto found = live_.find(s);
-  if (found != live_.end()) {
+  const Shard &shard = ShardOf(s);
+  const std::shared_lock lock(shard.mutex);
+  const auto found = shard.live.find(s);
+  if (found != shard.live.end()) {
     const LiveString &live = found->second;
     return {live.storage, CheckedText(live, routine), live.noUtf16};
   }
-  const auto released = released_.find(s);
-  if (released != released_.end()) {
+  const auto released = shard.released.find(s);
+  if (released != shard.released.end()) {
     problems_.Add(std::string(routine) + " was given " +
                   StringName(released->second.serial, released->second.shown) + " after its release");
   } else {
@@ -113,18 +122,22 @@ StringTable::Borrowed StringTable::Borrow(HostString s, std::string_view routine
 
 std::string StringTable::Describe(HostString s) const {
   if (s == nullptr) return "null";
-  const std::shared_lock lock(mutex_);
-  const auto found = live_.find(s);
-  if (found != live_.end()) return Shown(TextWithinRoom(found->second.words.get()));
-  const auto released = released_.find(s);
-  if (released != released_.end()) return "released string #" + std::to_string(released->second.serial);
+  const Shard &shard = ShardOf(s);
+  const std::shared_lock lock(shard.mutex);
+  const auto found = shard.live.find(s);
+  if (found != shard.live.end()) return Shown(TextWithinRoom(found->second.words.get()));
+  const auto released = shard.released.find(s);
+  if (released != shard.released.end()) return "released string #" + std::to_string(released->second.serial);
   return ShownAddress(s);
 }
 
 std::vector<std::string> StringTable::Leftovers() const {
-  const std::shared_lock lock(mutex_);
   std::vector<const LiveString *> unreleased;
-  for (const auto &[address, live] : live_) unreleased.push_back(&live);
+  std::vector<std::shared_lock<TableMutex>> locks;
+  for (const Shard &shard : shards_) {
+    locks.emplace_back(shard.mutex);
+    for (const auto &[address, live] : shard.live) unreleased.push_back(&live);
+  }
   std::sort(unreleased.begin(), unreleased.end(),
             [](const LiveString *a, const LiveString *b) { return a->serial < b->serial; });
   std::vector<std::string> leftovers;

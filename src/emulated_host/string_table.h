@@ -3,10 +3,16 @@
 // A released record is kept for a while (its buffer is freed at once) so that
 // a second release of it is told apart from the release of an address the
 // host never handed out: while kept, its address cannot be reused.
+//
+// The strings are spread over shards by address, each with its own lock, so
+// that encoder objects on many threads, each making, reading and releasing
+// its own strings, seldom wait for one another.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <array>
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -75,19 +81,25 @@ class StringTable {
     std::string shown;
   };
 
-  static constexpr std::size_t kReleasedKept = std::size_t{1} << 14;
+  static constexpr std::size_t kShards = 64;
+  static constexpr std::size_t kReleasedKeptPerShard = (std::size_t{1} << 14) / kShards;
 
+  struct Shard {
+    // Shared by reads, which every Write of a stream makes.
+    mutable TableMutex mutex;
+    std::unordered_map<const void *, LiveString> live;
+    std::unordered_map<const void *, ReleasedString> released;
+    std::deque<const void *> releaseOrder;
+  };
+
+  Shard &ShardOf(const void *address) const;
   // The text of a live string, its length word checked against its room.
   std::string_view CheckedText(const LiveString &live, std::string_view routine);
-  void Retire(const void *address, ReleasedString released);
+  static void Retire(Shard &shard, const void *address, ReleasedString released);
 
   ProblemLog &problems_;
-  // Shared by reads, which every Write of a stream makes, on many threads at once.
-  mutable TableMutex mutex_;
-  std::uint64_t serials_ = 0;
-  std::unordered_map<const void *, LiveString> live_;
-  std::unordered_map<const void *, ReleasedString> released_;
-  std::deque<const void *> releaseOrder_;
+  std::atomic<std::uint64_t> serials_{0};
+  mutable std::array<Shard, kShards> shards_;
 };
 
 }  // namespace emulated_host

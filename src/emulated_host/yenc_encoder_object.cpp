@@ -56,4 +56,6 @@ bool YEncEncoderObject::EncodePartToStream(void *stream) { return CallBoolean(ye
 
 bool YEncEncoderObject::PartsDone() { return CallBoolean(yenc::kPartsDone); }
 
+bool YEncEncoderObject::SeekPart(std::int32_t number) { return CallBoolean(yenc::kSeekPart, number); }
+
 }  // namespace emulated_host

@@ -29,6 +29,11 @@ class YEncEncoderObject {
   bool EncodePartToFile(void *destination);
   bool EncodePartToStream(void *stream);
   bool PartsDone();
+  // Makes part `number` the next that EncodePartToFile or EncodePartToStream
+  // encodes, exactly as the job from its start gives it, and the parts after
+  // it those that follow. Objects that each begin the same source can so
+  // share out its parts, each seeking to its own before encoding them.
+  bool SeekPart(std::int32_t number);
 
   std::int32_t LineLength() const { return instance_->Get("LineLength"); }
   // False when the class makes LineLength read-only.

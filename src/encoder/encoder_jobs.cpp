@@ -108,6 +108,25 @@ bool RunPartJob(EncoderData &data, void *destination, Sink sink) {
   return true;
 }
 
+bool SeekPart(EncoderData &data, std::int32_t number) {
+  if (data.MultiPart == 0 || data.SourceFile == nullptr || number < 1 || number > data.PartCount) {
+    data.LastError = kResultRefused;
+    return false;
+  }
+  const std::int64_t offset = (std::int64_t{number} - 1) * data.PartSize;
+  if (data.SourcePosition != offset && !SeekFile(data.SourceFile, offset)) {
+    // Where the source stands is unknown now: no part could be read under its number.
+    CloseJobFiles(data);
+    data.LastError = kResultOpenFailed;
+    return false;
+  }
+  data.SourcePosition = offset;
+  data.NextPartOffset = offset;
+  data.PartsEncoded = number - 1;
+  data.LastError = kResultOk;
+  return true;
+}
+
 bool PartsDone(const EncoderData &data) { return !PartPending(data); }
 
 void EndMultiPart(EncoderData &data) { CloseJobFiles(data); }

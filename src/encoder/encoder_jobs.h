@@ -26,6 +26,13 @@ bool SetUpMultiPart(EncoderData &data, void *source, std::int32_t partSize);
 // or, when none, into the sink alone.
 bool RunPartJob(EncoderData &data, void *destination, Sink sink);
 
+// Makes part `number` the next to encode, the source positioned at its
+// offset, so that it and the parts after it are encoded as the job from its
+// start would encode them. A number outside 1 to the part count, or no job
+// with its source open, is refused; a source that cannot be positioned ends
+// the job (-1002).
+bool SeekPart(EncoderData &data, std::int32_t number);
+
 bool PartsDone(const EncoderData &data);
 
 void EndMultiPart(EncoderData &data);

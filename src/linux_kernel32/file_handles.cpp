@@ -140,6 +140,9 @@ DWORD SetFilePointer(HANDLE file, LONG distanceLow, LONG *distanceHigh, DWORD mo
     return FailedSeek(kErrorInvalidParameter);
   }
   if (writes && !open->writes.Drain(open->descriptor)) return FailedSeek(kErrorIoDevice);
+  // The thread reading ahead ends first: a read(2) of it still under way
+  // would move the descriptor on from the new position.
+  open->reads.Stop();
   if (::lseek(open->descriptor, static_cast<off_t>(target), SEEK_SET) < 0) return FailedSeek(WindowsErrorOf(errno));
   const auto position = static_cast<std::uint64_t>(target);
   open->writes.MovedTo(position);

@@ -95,4 +95,10 @@ std::uint8_t EncodePartToStreamMethod(void *object, void *stream) {
 // Only reports, so it answers inside a call too.
 std::uint8_t PartsDoneMethod(void *object) { return PartsDone(EncoderDataOf(object)); }
 
+std::uint8_t SeekPartMethod(void *object, std::int32_t number) {
+  EncoderData &data = EncoderDataOf(object);
+  if (RefusedInsideCall(data)) return 0;
+  return SeekPart(data, number);
+}
+
 }  // namespace yenc

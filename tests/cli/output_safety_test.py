@@ -320,7 +320,7 @@ class OutputSafetyTest(unittest.TestCase):
     def test_a_live_run_keeps_its_staging_folder(self):
         marker = os.path.join(self.root, "held")
         write(os.path.join(self.root, "b.bin"), os.urandom(3000))
-        live = self.started(["-q", "--part-size", "2K", "-o", "out", "a.bin"], stderr=subprocess.PIPE,
+        live = self.started(["-q", "-j", "1", "--part-size", "2K", "-o", "out", "a.bin"], stderr=subprocess.PIPE,
                             preexec_fn=default_signals,
                                 env=self.preloaded(YENC_TEST_ON="create:a.bin.3.yenc", YENC_TEST_DO=f"hold:{marker}"))
         self.wait_for(marker)

@@ -57,6 +57,10 @@ std::uint8_t EncodePartToStream(void *object, void *stream) {
 }
 // Not a Boolean, which the wrapper reports.
 std::uint8_t PartsDone(void *) { return 2; }
+std::uint8_t SeekPart(void *object, std::int32_t number) {
+  DataOf(object) = {DataOf(object).lineLength, -7, nullptr, nullptr, number};
+  return 1;
+}
 
 template <typename Pointer>
 std::intptr_t Word(Pointer pointer) {
@@ -68,7 +72,7 @@ const std::intptr_t properties[20] = {
     0, Word("LineLength"), Word("Integer"), 0, -1, -1, offsetof(StandInData, lineLength), 0, 0, 0,
 };
 
-std::intptr_t methods[28] = {
+std::intptr_t methods[32] = {
     Word(&EncodeToFile), 0, Word("EncodeToFile(source as FolderItem,destination as FolderItem) as Boolean"), 0,
     Word(&EncodeToStream), 0,
     Word("EncodeToStream(source as FolderItem,destination as IBinaryStreamWriter) as Boolean"), 0,
@@ -77,11 +81,12 @@ std::intptr_t methods[28] = {
     Word(&EncodePartToFile), 0, Word("EncodePartToFile(destination as FolderItem) as Boolean"), 0,
     Word(&EncodePartToStream), 0, Word("EncodePartToStream(destination as IBinaryStreamWriter) as Boolean"), 0,
     Word(&PartsDone), 0, Word("PartsDone() as Boolean"), 0,
+    Word(&SeekPart), 0, Word("SeekPart(number as Integer) as Boolean"), 0,
 };
 
 void StandInMain(Resolver resolver) {
   const std::intptr_t words[21] = {8, Word("YEncEncoder"), 0, sizeof(StandInData), 0, Word(&Construct), 0,
-                                   Word(properties), 2, Word(methods), 7};
+                                   Word(properties), 2, Word(methods), 8};
   std::memcpy(definition, words, sizeof words);
   reinterpret_cast<void (*)(std::intptr_t *)>(resolver("PluginRegisterClass"))(definition);
 }
@@ -123,6 +128,9 @@ TEST(YEncEncoderObjectTest, EveryCallReachesItsRoutineWithItsArguments) {
     EXPECT_TRUE(encoder.EncodePartToStream(stream.Object()));
     EXPECT_EQ(encoder.LastError(), -6);
     EXPECT_EQ(data.second, stream.Object());
+    EXPECT_TRUE(encoder.SeekPart(17));
+    EXPECT_EQ(encoder.LastError(), -7);
+    EXPECT_EQ(data.partSize, 17);
     EXPECT_THAT(host.Problems(), ElementsAre("FolderItem#1 (/nowhere/source.bin) still has 1 reference",
                                              "StreamWriter#2 still has 1 reference",
                                              "YEncEncoder#3 still has 1 reference"));

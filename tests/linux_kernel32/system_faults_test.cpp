@@ -10,21 +10,14 @@
 
 #include "layer_fixture.h"
 #include "linux_kernel32/system_call_faults.h"
+#include "support/noise_bytes.h"
 
 namespace k32::linux_layer::testing {
 namespace {
 
-constexpr DWORD kChunk = 8192;  // the library's requests
+using yenc::test::NoiseBytes;
 
-std::string Pattern(std::size_t size) {
-  std::string bytes(size, '\0');
-  std::uint32_t state = 1;
-  for (char &c : bytes) {
-    state = state * 1103515245u + 12345u;
-    c = static_cast<char>(state >> 24);
-  }
-  return bytes;
-}
+constexpr DWORD kChunk = 8192;  // the library's requests
 
 struct ReadFaultCase {
   const char *label;
@@ -42,7 +35,7 @@ class ReadFaultTest : public LayerTest, public ::testing::WithParamInterface<Rea
 TEST_P(ReadFaultTest, ReportsTheBytesThatCameThenTheFailure) {
   const ReadFaultCase &c = GetParam();
   // Longer than the blocks read before the reading thread starts.
-  const std::string content = Pattern(3'000'000);
+  const std::string content = NoiseBytes(3'000'000);
   WriteContent(PathOf("file.bin"), content);
   const ArmedFault fault(PathOf("file.bin"), {SystemCall::kRead, c.after, EIO, c.failures});
   const ScopedHandle file(Open("file.bin", kGenericRead, kFileShareRead | c.share, kOpenExisting));
@@ -99,7 +92,7 @@ class WriteFaultTest : public LayerTest, public ::testing::WithParamInterface<Wr
 // bytes those calls accepted earlier were lost with the gathered block.
 TEST_P(WriteFaultTest, TheFailureReachesTheCallerAtTheLatestAtTheFlush) {
   const WriteFaultCase &c = GetParam();
-  const std::string content = Pattern(c.total);
+  const std::string content = NoiseBytes(c.total);
   WriteContent(PathOf("file.bin"), "");
   std::optional<ArmedFault> fault;
   fault.emplace(PathOf("file.bin"), c.fault);

@@ -42,6 +42,7 @@ const std::vector<std::string> kDeclarations = {
     "EncodePartToFile(destination as FolderItem) as Boolean",
     "EncodePartToStream(destination as IBinaryStreamWriter) as Boolean",
     "PartsDone() as Boolean",
+    "SeekPart(number as Integer) as Boolean",
 };
 
 const std::vector<std::string> kDecoderDeclarations = {
@@ -231,7 +232,7 @@ TEST_F(RecordsTest, ClassDefinitionWords) {
   EXPECT_NE(definition[7], 0);
   EXPECT_EQ(definition[8], 2);
   EXPECT_NE(definition[9], 0);
-  EXPECT_EQ(definition[10], 7);
+  EXPECT_EQ(definition[10], 8);
   EXPECT_THAT(std::vector<Word>(definition + 11, definition + 21), Each(0));
 }
 
@@ -362,7 +363,7 @@ std::vector<Word> MethodTableFromTheLibrary(double version, const char *classNam
 }
 
 TEST(NarrowedMethodTableTest, HoldsTheFirstThreeWordsOfEachFourWordRecordInOrder) {
-  const std::pair<const char *, std::size_t> classes[] = {{"YEncEncoder", 7}, {"YEncDecoder", 8}};
+  const std::pair<const char *, std::size_t> classes[] = {{"YEncEncoder", 8}, {"YEncDecoder", 8}};
   for (const auto &[className, methods] : classes) {
     SCOPED_TRACE(className);
     const std::vector<Word> full = MethodTableFromTheLibrary(5.9, className);

@@ -19,10 +19,10 @@ struct Plan {
   std::size_t at = SIZE_MAX;
   Fault fault = Fault::kFail;
   k32::DWORD shortBytes = 0;
-  std::optional<k32::DWORD> lastError;  // what GetLastError answers after a faulted open or size read
+  std::optional<k32::DWORD> lastError;  // what GetLastError answers after a faulted open, size read or move
 };
 
-constexpr k32::DWORD kSizeReadFailure = 1117;  // ERROR_IO_DEVICE
+constexpr k32::DWORD kDeviceFailure = 1117;  // ERROR_IO_DEVICE
 constexpr k32::DWORD kOpenFailure = 5;         // ERROR_ACCESS_DENIED
 
 Plan plan;
@@ -126,10 +126,20 @@ k32::BOOL K32_CALL FaultyCloseHandle(k32::HANDLE object) {
 k32::DWORD K32_CALL FaultyGetFileSize(k32::HANDLE file, k32::DWORD *sizeHigh) {
   plan.lastError.reset();
   if (Strikes(Routine::kGetFileSize, RoleOf(file))) {
-    plan.lastError = kSizeReadFailure;
+    plan.lastError = kDeviceFailure;
     return k32::kInvalidFileSize;
   }
   return plan.real.GetFileSize(file, sizeHigh);
+}
+
+k32::DWORD K32_CALL FaultySetFilePointer(k32::HANDLE file, k32::LONG distanceLow, k32::LONG *distanceHigh,
+                                        k32::DWORD moveMethod) {
+  plan.lastError.reset();
+  if (Strikes(Routine::kSetFilePointer, RoleOf(file))) {
+    plan.lastError = kDeviceFailure;
+    return k32::kInvalidSetFilePointer;
+  }
+  return plan.real.SetFilePointer(file, distanceLow, distanceHigh, moveMethod);
 }
 
 k32::DWORD K32_CALL FaultyGetLastError() {
@@ -156,6 +166,7 @@ const char *RoutineName(Routine routine) {
     case Routine::kFlushFileBuffers: return "FlushFileBuffers";
     case Routine::kCloseHandle: return "CloseHandle";
     case Routine::kGetFileSize: return "GetFileSize";
+    case Routine::kSetFilePointer: return "SetFilePointer";
   }
   return "?";
 }
@@ -169,6 +180,7 @@ FaultSeam::FaultSeam() : saved_(k32::kernel32) {
   k32::kernel32.FlushFileBuffers = FaultyFlushFileBuffers;
   k32::kernel32.CloseHandle = FaultyCloseHandle;
   k32::kernel32.GetFileSize = FaultyGetFileSize;
+  k32::kernel32.SetFilePointer = FaultySetFilePointer;
   k32::kernel32.GetLastError = FaultyGetLastError;
   k32::kernel32.GetProcAddress = WrappingGetProcAddress;
 }

@@ -12,14 +12,23 @@
 
 namespace yenc::test {
 
-enum class Routine { kCreateFile, kReadFile, kWriteFile, kFlushFileBuffers, kCloseHandle, kGetFileSize };
+enum class Routine {
+  kCreateFile,
+  kReadFile,
+  kWriteFile,
+  kFlushFileBuffers,
+  kCloseHandle,
+  kGetFileSize,
+  kSetFilePointer,
+};
 
 // Which file a call works on: one opened for reading, or one opened for writing.
 enum class Role { kSource, kDestination };
 
 enum class Fault {
   kFail,     // the call reports failure; an open creates nothing (ERROR_ACCESS_DENIED), a read or
-             // write moves no byte, a close still releases the handle, a size read gives INVALID_FILE_SIZE
+             // write moves no byte, a close still releases the handle, a size read gives INVALID_FILE_SIZE,
+             // a move leaves the position where it was
   kShort,    // a read or write moves only `shortBytes` and reports success
   kAppears,  // another program makes the file, holding kIntruderText, just before this open
   kNameTaken,  // an open fails with ERROR_ALREADY_EXISTS and creates nothing

@@ -20,7 +20,9 @@
 // - a write fails or comes up short, or the flush fails: false, -1602, and a
 //   multipart job is ended; the partial file is closed and left in place;
 // - a close fails: nothing to report. Whatever failed with it was already
-//   told by the flush that comes first, and the handle is gone either way.
+//   told by the flush that comes first, and the handle is gone either way;
+// - the move of the source to a part chosen with SeekPart fails: false,
+//   -1002, and the job is ended.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -54,6 +56,7 @@ struct Scenario {
   bool toStream;
   std::size_t sourceSize;
   std::int32_t partSize;
+  std::int32_t firstPart;  // the part a multipart job seeks to first; 1: none
 };
 
 void PrintTo(const Scenario &scenario, std::ostream *out) { *out << scenario.label; }
@@ -88,6 +91,7 @@ struct Seen {
     return fault == Fault::kAppears || fault == Fault::kNameTaken ? kDestinationExists : kDestinationNotWritten;
   }
   bool DestinationLost() const { return Is(Routine::kWriteFile) || Is(Routine::kFlushFileBuffers); }
+  bool NotSought() const { return Is(Routine::kSetFilePointer); }
 };
 
 // Equal texts; otherwise where they part, with a little of each from there.
@@ -263,7 +267,20 @@ class SweepRun {
     const std::int64_t declared = Size();
     const std::int64_t partCount = PartCount(declared, scenario_.partSize);
 
-    std::int64_t encoded = 0;
+    std::int64_t encoded = scenario_.firstPart - 1;
+    if (scenario_.firstPart > 1) {
+      seen = Observe([&] { ok = encoder.SeekPart(scenario_.firstPart); });
+      if (seen.NotSought()) {
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(encoder.LastError(), kOpenFailed);
+        EXPECT_FALSE(encoder.PartsDone()) << "the job ends with its parts unwritten";
+        ExpectRefusedPart(host, encoder);
+        encoder.EndMultiPart();
+        return;
+      }
+      ASSERT_TRUE(ok);
+      EXPECT_EQ(encoder.LastError(), 0);
+    }
     while (encoded < partCount) {
       SCOPED_TRACE("part " + std::to_string(encoded + 1));
       EXPECT_FALSE(encoder.PartsDone());
@@ -360,11 +377,14 @@ TEST_P(FaultSweep, EachCallMeetsItsFaultsInTurn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, FaultSweep,
-                         ::testing::Values(Scenario{"whole_file", false, false, 20'000, 0},
-                                           Scenario{"whole_stream", false, true, 20'000, 0},
-                                           Scenario{"parts_file", true, false, 25'000, 10'000},
-                                           Scenario{"parts_stream", true, true, 25'000, 10'000},
-                                           Scenario{"single_part_file", true, false, 7'000, 10'000}),
+                         ::testing::Values(Scenario{"whole_file", false, false, 20'000, 0, 1},
+                                           Scenario{"whole_stream", false, true, 20'000, 0, 1},
+                                           Scenario{"parts_file", true, false, 25'000, 10'000, 1},
+                                           Scenario{"parts_stream", true, true, 25'000, 10'000, 1},
+                                           Scenario{"single_part_file", true, false, 7'000, 10'000, 1},
+                                           Scenario{"parts_from_the_second_file", true, false, 25'000, 10'000, 2},
+                                           Scenario{"parts_from_the_second_stream", true, true, 25'000, 10'000,
+                                                    2}),
                          [](const auto &param) { return std::string(param.param.label); });
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "cli/options/file_list.h"
 #include "cli/options/numbers.h"
 #include "cli/options/output_names.h"
+#include "cli/options/part_list.h"
 #include "cli/reporting/shown_names.h"
 
 namespace yenc_cli {
@@ -16,12 +17,13 @@ namespace yenc_cli {
 namespace {
 
 enum LongOnly : int {
-  kPartSize = 256, kLineLength, kPlugin, kName, kMaxSize, kFilesFrom, kFiles0From, kProgress, kNoWarnings, kUsenet,
+  kPartSize = 256, kParts, kLineLength, kPlugin, kName, kMaxSize, kFilesFrom, kFiles0From, kProgress, kNoWarnings, kUsenet,
   kVerify, kHelp, kVersion
 };
 
 constexpr option kLongOptions[] = {
     {"part-size", required_argument, nullptr, kPartSize},
+    {"parts", required_argument, nullptr, kParts},
     {"line-length", required_argument, nullptr, kLineLength},
     {"name", required_argument, nullptr, kName},
     {"max-size", required_argument, nullptr, kMaxSize},
@@ -111,6 +113,9 @@ std::string ModeProblem(const Options &options, std::size_t standardInputs) {
     if (options.verify && options.toStdout) {
       return "--verify and -c exclude each other: the text sent to standard output cannot be read back";
     }
+    if (options.verify && options.parts) {
+      return "--verify and --parts exclude each other: --verify reads a whole set back";
+    }
     return "";
   }
   const char *mode = options.mode == Mode::kDecode ? "-d" : "-t";
@@ -151,6 +156,12 @@ CommandLine ParseCommandLine(int argc, char **argv) {
         else line.usageError = written() + ": " + problem;
         break;
       }
+      case kParts:
+        options.parts = ParsePartList(value);
+        if (!options.parts) {
+          line.usageError = written() + ": " + QuotedName(value) + " is no list of parts such as 3,17-20";
+        }
+        break;
       case kMaxSize: {
         const ByteCount size = ParseByteCount(value, 1, std::numeric_limits<std::int64_t>::max());
         const std::string problem =
@@ -244,6 +255,8 @@ CommandLine ParseCommandLine(int argc, char **argv) {
     line.usageError = problem;
   } else if (options.toStdout && !options.outputFolder.empty()) {
     line.usageError = "-o and -c exclude each other: -c writes everything to standard output";
+  } else if (options.parts && !options.partSize) {
+    line.usageError = "--parts chooses among the parts of --part-size, which is not given";
   } else if (standardInputs > 1) {
     line.usageError = "standard input (-) can be read only once";
   } else if (options.name && options.recursive) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/options/part_list.h"
+
 namespace yenc_cli {
 
 // The name that stands for standard input among the files.
@@ -19,6 +21,7 @@ struct Options {
   Mode mode = Mode::kEncode;
   std::vector<std::string> files;        // the operands, then the names of --files-from or --files0-from
   std::optional<std::int32_t> partSize;  // none: each file becomes one block
+  std::optional<PartList> parts;         // none: every part
   std::int32_t lineLength = 128;
   std::string outputFolder;              // empty: the current folder; made when missing
   bool toStdout = false;

@@ -128,11 +128,13 @@ std::string ReplacementProblem(const std::string &path, const std::string &sourc
 
 Placement PlaceSet(const OutputSet &set, bool force, const FileIdentities &sources) {
   Placement placement;
+  const std::int64_t count = CountOf(set.parts);
   std::vector<Move> moves;
   std::vector<ino_t> inodes;
-  moves.reserve(static_cast<std::size_t>(set.Files()));
-  inodes.reserve(static_cast<std::size_t>(set.Files()));
-  for (std::int64_t part = 1; part <= set.Files(); ++part) {
+  moves.reserve(static_cast<std::size_t>(count));
+  inodes.reserve(static_cast<std::size_t>(count));
+  for (std::int64_t index = 0; index < count; ++index) {
+    const std::int64_t part = PartAt(set.parts, index);
     const std::string final = set.Final(part);
     const std::string staged = set.Staged(part);
     const ino_t inode = InodeOf(staged);
@@ -144,19 +146,20 @@ Placement PlaceSet(const OutputSet &set, bool force, const FileIdentities &sourc
       continue;
     }
     placement.problem = MoveProblem(error, final);
-    for (std::int64_t undone = part - 1; undone >= 1; --undone) {
-      const auto index = static_cast<std::size_t>(undone - 1);
-      Undo(set.Staged(undone), set.Final(undone), moves[index], inodes[index]);
+    for (std::int64_t undone = index - 1; undone >= 0; --undone) {
+      const std::int64_t undonePart = PartAt(set.parts, undone);
+      const auto at = static_cast<std::size_t>(undone);
+      Undo(set.Staged(undonePart), set.Final(undonePart), moves[at], inodes[at]);
     }
     return placement;
   }
   // The older files, swapped into the staging folder, go now.
-  for (std::int64_t part = 1; part <= set.Files(); ++part) {
-    if (moves[static_cast<std::size_t>(part - 1)] != Move::kSwapped) continue;
-    const std::string staged = set.Staged(part);
+  for (std::int64_t index = 0; index < count; ++index) {
+    if (moves[static_cast<std::size_t>(index)] != Move::kSwapped) continue;
+    const std::string staged = set.Staged(PartAt(set.parts, index));
     if (::unlink(staged.c_str()) != 0) placement.kept.push_back({staged, errno});
   }
-  if (force) RemoveOtherSets(set, sources, placement);
+  if (force && set.Whole()) RemoveOtherSets(set, sources, placement);
   SyncFolder(set.outputFolder);
   return placement;
 }

@@ -6,8 +6,8 @@
 // touched. With --force an existing file is swapped with the new one
 // (RENAME_EXCHANGE) and the older files go only once the whole set is in
 // place, with whatever else an older set of the same name left (more parts,
-// another padding, the whole-file name for parts and the other way round);
-// a failure swaps the older files back.
+// another padding, the whole-file name for parts and the other way round),
+// unless the set holds only some parts; a failure swaps the older files back.
 #pragma once
 
 #include <sys/types.h>
@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "cli/interrupts/incomplete_files.h"
+#include "cli/options/part_list.h"
 
 namespace yenc_cli {
 
@@ -30,8 +31,11 @@ struct OutputSet {
   std::string stagingFolder;
   std::string name;          // the set's name, NAME of NAME.yenc
   std::int64_t partCount;    // 1 or less: one whole file
+  PartList parts;            // the parts it holds: all, or those --parts chose
 
   std::int64_t Files() const { return partCount > 1 ? partCount : 1; }
+  // Whether it holds every part, and so replaces an older set whole.
+  bool Whole() const { return CountOf(parts) == Files(); }
   std::string Staged(std::int64_t part) const;
   std::string Final(std::int64_t part) const;
 };

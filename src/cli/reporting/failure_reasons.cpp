@@ -98,4 +98,8 @@ std::string FewerBytesThanSize(const std::string &path, const std::string &label
          " says (as files of /sys do); encode a copy instead: cat " + label + " | yenc --name NAME -";
 }
 
+std::string PartsBeyondSet(std::int64_t parts) {
+  return "--parts names a part beyond the file's " + std::to_string(parts) + (parts == 1 ? " part" : " parts");
+}
+
 }  // namespace yenc_cli

@@ -14,6 +14,9 @@ std::string SystemReason(int error);
 // A source that is not what it was when yenc looked at it, after its encoding.
 inline constexpr const char *kSourceChanged = "the file changed while it was being encoded";
 
+// --parts names a part that a file of `parts` parts lacks.
+std::string PartsBeyondSet(std::int64_t parts);
+
 // E.g. "source cannot be opened: Permission denied", or "destination cannot
 // be written (out/a.bin.yenc): No space left on device". `destination` is
 // empty for standard output; `writtenAt` is where the class wrote its text,

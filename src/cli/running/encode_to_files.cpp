@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <mutex>
+#include <optional>
 #include <string>
 
 #include "cli/reporting/failure_reasons.h"
@@ -12,6 +14,7 @@
 #include "cli/reporting/result_messages.h"
 #include "cli/reporting/shown_names.h"
 #include "cli/running/read_back.h"
+#include "cli/running/part_workers.h"
 #include "emulated_host/yenc_encoder_object.h"
 
 namespace yenc_cli {
@@ -34,7 +37,7 @@ class FileJob {
  public:
   FileJob(const FilePlan &plan, EncodingContext &context, std::size_t job)
       : plan_(plan), context_(context), job_(job), encoder_(context.host, context.yencClass),
-        set_{plan.outputFolder, "", plan.name, plan.partCount} {
+        set_{plan.outputFolder, "", plan.name, plan.partCount, {}} {
     encoder_.SetLineLength(context.lineLength);
   }
 
@@ -44,9 +47,12 @@ class FileJob {
       return Fail(DescribeFailure(yenc::kResultDestinationExists, plan_.source, plan_.sharedDestination) +
                   ", also the output of an earlier file");
     }
+    const std::optional<PartList> parts = PartsOfSet(context_.parts, set_.Files());
+    if (!parts) return Fail(PartsBeyondSet(set_.Files()));
+    set_.parts = *parts;
     // No set is begun that could not take its names.
-    for (std::int64_t part = 1; part <= set_.Files(); ++part) {
-      const std::string final = set_.Final(part);
+    for (std::int64_t index = 0; index < CountOf(set_.parts); ++index) {
+      const std::string final = set_.Final(PartAt(set_.parts, index));
       if (!Taken(final)) continue;
       if (!context_.force) return Fail(DescribeFailure(yenc::kResultDestinationExists, plan_.source, final));
       if (std::string problem = ReplacementProblem(final, plan_.path, context_.sources); !problem.empty()) {
@@ -68,7 +74,7 @@ class FileJob {
     auto source = context_.host.NewFolderItem(plan_.source);
     auto target = context_.host.NewFolderItem(staged);
     context_.progress.Starting(job_, {plan_.label, 1, 1, plan_.size, 0, plan_.size, staged});
-    written_ = 1;
+    written_ = true;
     const bool encoded = encoder_.EncodeToFile(source.Object(), target.Object());
     const std::int32_t code = encoder_.LastError();
     context_.progress.Finished(job_, plan_.size);
@@ -77,36 +83,22 @@ class FileJob {
     return Settle();
   }
 
+  // The parts go to their files from as many objects at once as the run can spare.
   FileOutcome RunParts() {
-    auto source = context_.host.NewFolderItem(plan_.source);
-    if (!encoder_.BeginMultiPart(source.Object(), *context_.partSize)) {
-      return Fail(plan_.DescribeClassFailure(encoder_.LastError(), ""));
-    }
-    const std::int64_t parts = set_.Files();
-    for (std::int64_t part = 1; part <= parts; ++part) {
-      if (encoder_.PartsDone()) return EndEarly(kSourceChanged);
-      const std::string staged = set_.Staged(part);
-      const std::int64_t bytes = PartBytes(part, parts);
-      context_.progress.Starting(job_, {plan_.label, part, parts, plan_.size, *context_.partSize * (part - 1), bytes,
-                                        staged});
+    written_ = true;
+    std::mutex finishing;
+    const auto encodePart = [&](YEncEncoderObject &encoder, const PartToEncode &part) -> std::string {
+      const std::string staged = set_.Staged(part.number);
       auto target = context_.host.NewFolderItem(staged);
-      written_ = part;
-      const bool encoded = encoder_.EncodePartToFile(target.Object());
-      const std::int32_t code = encoder_.LastError();
-      context_.progress.Finished(job_, bytes);
-      if (!encoded || code != yenc::kResultOk) {
-        return EndEarly(plan_.DescribeClassFailure(code, set_.Final(part), staged));
-      }
-      if (std::string problem = Finish(staged); !problem.empty()) return EndEarly(problem);
+      if (!encoder.EncodePartToFile(target.Object()) || encoder.LastError() != yenc::kResultOk) return kClassFailure;
+      const std::scoped_lock lock(finishing);
+      return Finish(staged);
+    };
+    if (const auto failure = EncodePartsAtOnce(plan_, context_, set_.parts, job_, encodePart, [] {})) {
+      if (!failure->problem.empty()) return Fail(failure->problem);
+      return Fail(plan_.DescribeClassFailure(failure->code, set_.Final(failure->number), set_.Staged(failure->number)));
     }
-    if (!encoder_.PartsDone()) return EndEarly(kSourceChanged);
-    encoder_.EndMultiPart();
     return Settle();
-  }
-
-  std::int64_t PartBytes(std::int64_t part, std::int64_t parts) const {
-    const std::int64_t partSize = *context_.partSize;
-    return part < parts ? partSize : plan_.size - partSize * (parts - 1);
   }
 
   // A file of the set is written: it takes the source's permissions and counts.
@@ -137,19 +129,14 @@ class FileJob {
       placement = PlaceSet(set_, context_.force, context_.sources);
     }
     if (!placement.problem.empty()) return Fail(placement.problem);
-    written_ = 0;
-    FileOutcome outcome{.encoded = true, .parts = set_.Files(), .bytesIn = plan_.size, .bytesOut = bytesOut_,
+    written_ = false;
+    FileOutcome outcome{.encoded = true, .parts = CountOf(set_.parts), .bytesIn = plan_.size, .bytesOut = bytesOut_,
                         .largestPart = largest_};
     for (const IncompleteFiles::NotRemoved &kept : placement.kept) {
       context_.console.Message(plan_.label + ": " + NotRemovedText(kept));
       outcome.cleanUpFailed = true;
     }
     return outcome;
-  }
-
-  FileOutcome EndEarly(const std::string &problem) {
-    encoder_.EndMultiPart();
-    return Fail(problem);
   }
 
   FileOutcome Fail(const std::string &problem) {
@@ -163,7 +150,8 @@ class FileJob {
     std::int64_t removed = 0;
     std::int64_t last = 0;
     std::string kept;
-    for (std::int64_t part = 1; part <= written_; ++part) {
+    for (std::int64_t index = 0; written_ && index < CountOf(set_.parts); ++index) {
+      const std::int64_t part = PartAt(set_.parts, index);
       const std::string staged = set_.Staged(part);
       if (::unlink(staged.c_str()) == 0) {
         ++removed;
@@ -173,7 +161,7 @@ class FileJob {
       }
     }
     outcome.cleanUpFailed = !kept.empty();
-    written_ = 0;
+    written_ = false;
     if (removed == 0) return kept;
     // Named as the user knows it, by the destination whose text it held.
     if (removed == 1) return "; removed " + ShownName(set_.Final(last)) + kept;
@@ -185,7 +173,7 @@ class FileJob {
   const std::size_t job_;
   YEncEncoderObject encoder_;
   OutputSet set_;
-  std::int64_t written_ = 0;  // files of the set that may be in the staging folder
+  bool written_ = false;  // files of the set may be in the staging folder
   std::int64_t bytesOut_ = 0;
   std::int64_t largest_ = 0;  // encoded bytes of the largest file of the set
 };

@@ -8,10 +8,15 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <mutex>
+#include <optional>
+#include <string>
 
 #include "cli/reporting/failure_reasons.h"
 #include "cli/reporting/interop_warnings.h"
 #include "cli/reporting/result_messages.h"
+#include "cli/running/ordered_parts.h"
+#include "cli/running/part_workers.h"
 #include "cli/interrupts/signal_watch.h"
 #include "emulated_host/yenc_encoder_object.h"
 
@@ -76,6 +81,44 @@ bool WithWriter(EncodingContext &context, OutputStream &output, std::int64_t &by
   return call(writer.Object());
 }
 
+// Each worker's parts go out through the relay in part order, as one object
+// would give them; a worker whose part is not next gathers up to
+// kGatheredBytes of its text meanwhile, and the parts that ended before
+// their turn hold as much for each object of the run: with the texts kept
+// for reuse and the objects' own buffers, well within 4 MiB for each.
+constexpr std::size_t kGatheredBytes = std::size_t{1} << 20;
+
+std::optional<std::string> EncodePartsToStream(const FilePlan &plan, EncodingContext &context, OutputStream &output,
+                                               FileOutcome &outcome, std::size_t job) {
+  const std::optional<PartList> parts = PartsOfSet(context.parts, plan.partCount);
+  if (!parts) return PartsBeyondSet(plan.partCount);
+  OrderedParts relay(0, kGatheredBytes, kGatheredBytes * context.workers.Jobs(), [&](std::string_view text) {
+    outcome.bytesOut += static_cast<std::int64_t>(text.size());
+    context.progress.Streamed(static_cast<std::int64_t>(text.size()));
+    output.Write(text);
+    if (output.Error() == EPIPE) EndInterrupted(SIGPIPE, context.incomplete, context.console);
+  });
+  std::mutex largestMutex;
+  const auto encodePart = [&](emulated_host::YEncEncoderObject &encoder, const PartToEncode &part) -> std::string {
+    std::int64_t partBytesOut = 0;
+    // Random data grows by about 3% in yEnc text, and a part adds its control lines.
+    OrderedParts::Writer relayed(relay, part.index, static_cast<std::size_t>(part.bytes + part.bytes / 16 + 256));
+    auto writer = context.host.NewStreamWriter([&](std::string_view chunk) {
+      partBytesOut += static_cast<std::int64_t>(chunk.size());
+      relayed.Write(chunk);
+    });
+    if (!encoder.EncodePartToStream(writer.Object()) || encoder.LastError() != yenc::kResultOk) return kClassFailure;
+    relayed.Finish();
+    const std::scoped_lock lock(largestMutex);
+    outcome.largestPart = std::max(outcome.largestPart, partBytesOut);
+    return "";
+  };
+  const auto failure = EncodePartsAtOnce(plan, context, *parts, job, encodePart, [&] { relay.Abandon(); });
+  if (failure) return failure->problem.empty() ? plan.DescribeClassFailure(failure->code, "") : failure->problem;
+  outcome.parts = CountOf(*parts);
+  return std::nullopt;
+}
+
 }  // namespace
 
 FileOutcome EncodeToStream(const FilePlan &plan, EncodingContext &context, OutputStream &output, std::size_t job) {
@@ -101,26 +144,8 @@ FileOutcome EncodeToStream(const FilePlan &plan, EncodingContext &context, Outpu
       return fail(plan.DescribeClassFailure(encoder.LastError(), ""));
     }
     outcome.parts = 1;
-  } else {
-    if (!encoder.BeginMultiPart(source.Object(), *context.partSize)) {
-      return fail(plan.DescribeClassFailure(encoder.LastError(), ""));
-    }
-    while (!encoder.PartsDone()) {
-      const std::int64_t before = *context.partSize * outcome.parts;
-      const std::int64_t partBytes = std::min<std::int64_t>(*context.partSize, bytes - before);
-      const std::int64_t outBefore = outcome.bytesOut;
-      context.progress.Starting(job, {plan.label, outcome.parts + 1, plan.partCount, bytes, before, partBytes, ""});
-      const bool encoded = WithWriter(context, output, outcome.bytesOut,
-                                      [&](void *writer) { return encoder.EncodePartToStream(writer); });
-      context.progress.Finished(job, partBytes);
-      outcome.largestPart = std::max(outcome.largestPart, outcome.bytesOut - outBefore);
-      if (!encoded || encoder.LastError() != yenc::kResultOk) {
-        encoder.EndMultiPart();
-        return fail(plan.DescribeClassFailure(encoder.LastError(), ""));
-      }
-      ++outcome.parts;
-    }
-    encoder.EndMultiPart();
+  } else if (const auto failure = EncodePartsToStream(plan, context, output, outcome, job)) {
+    return fail(*failure);
   }
   if (plan.Changed()) return fail(kSourceChanged);
   // Its text is out already: with --usenet the file still counts as failed.

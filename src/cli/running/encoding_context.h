@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <optional>
 
+#include "cli/options/part_list.h"
 #include "cli/reporting/console.h"
 #include "cli/interrupts/incomplete_files.h"
 #include "cli/outputs/set_placement.h"
 #include "cli/outputs/staging_folder.h"
 #include "cli/reporting/progress_meter.h"
+#include "cli/running/worker_share.h"
 #include "emulated_host/host.h"
 
 namespace yenc_cli {
@@ -19,6 +21,8 @@ struct EncodingContext {
   const emulated_host::RegisteredClass &yencClass;
   std::int32_t lineLength;
   std::optional<std::int32_t> partSize;
+  std::optional<PartList> parts;  // none: every part
+  WorkerShare &workers;           // encoder objects beyond one per file under way
   bool force;   // existing outputs are replaced
   bool usenet;  // what decoders reject fails the file
   // With --verify, the class that reads each set back; none without.

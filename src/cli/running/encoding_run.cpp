@@ -66,6 +66,14 @@ unsigned JobCount(const Options &options) {
   return processors != 0 ? processors : 1;
 }
 
+// The objects beyond one for each file under way at once, which files in parts
+// take for their other parts: with -c the files go one after another.
+unsigned SpareWorkers(const Options &options, std::size_t files) {
+  const unsigned jobs = JobCount(options);
+  const std::size_t busy = options.toStdout ? 1 : std::max<std::size_t>(files, 1);
+  return jobs - static_cast<unsigned>(std::min<std::size_t>(jobs, busy));
+}
+
 // Every file in command-line order, so that the text comes out the same every
 // time. A file counts as encoded once all its text is out; when standard
 // output fails, the file under way and those not reached stay failed.
@@ -118,9 +126,10 @@ int RunEncoding(const Options &options, const ClosedStreams &closed) {
   const std::vector<FilePlan> plans = PlanFiles(options, closed.input, spool, progress);
   const FileIdentities sources = SourceIdentities(plans);
   progress.SetTotal(TotalSize(plans));
-  EncodingContext context{host,           *plugin.yencClass, options.lineLength,  options.partSize, options.force,
-                          options.usenet, plugin.decoderClass, console,           progress,         incomplete,
-                          staging,        sources};
+  WorkerShare workers(JobCount(options), SpareWorkers(options, plans.size()));
+  EncodingContext context{host,    *plugin.yencClass, options.lineLength,  options.partSize, options.parts,
+                          workers, options.force,     options.usenet,      plugin.decoderClass, console,
+                          progress, incomplete,       staging,             sources};
   std::vector<FileOutcome> outcomes(plans.size());
   if (options.toStdout) {
     EncodeAllToStream(plans, options, context, outcomes);
