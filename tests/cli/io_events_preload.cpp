@@ -6,6 +6,7 @@
 //   YENC_TEST_ON    create:SUFFIX    when a file whose name ends in SUFFIX is created
 //                   creating:SUFFIX  just before such a file is created
 //                   move:SUFFIX      just before a rename or link to a name that ends in SUFFIX
+//                   folder:START     just after a folder whose name begins with START is made
 //                   stdout           at the first write to standard output
 //   YENC_TEST_DO    grow:PATH      append 4,096 bytes to PATH
 //                   truncate:PATH  cut PATH to 100 bytes
@@ -38,6 +39,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -137,6 +139,15 @@ ssize_t WriteCorrupted(ssize_t (*real)(int, const void *, size_t), int descripto
   }
   const ssize_t written = real(descriptor, changed.data(), changed.size());
   return written == static_cast<ssize_t>(changed.size()) ? static_cast<ssize_t>(count) : written;
+}
+
+// Whether the event is "folder:" for a folder named `path`, whose last component begins with its start.
+bool FolderDue(const char *path) {
+  const std::string on = Setting("YENC_TEST_ON");
+  constexpr std::string_view kMoment = "folder:";
+  if (!on.starts_with(kMoment)) return false;
+  const char *slash = std::strrchr(path, '/');
+  return std::string_view(slash != nullptr ? slash + 1 : path).starts_with(std::string_view(on).substr(kMoment.size()));
 }
 
 void Moving(const char *to) {
@@ -244,6 +255,14 @@ __attribute__((visibility("default"))) int link(const char *from, const char *to
   static const Link real = Next<Link>("link");
   Moving(to);
   return real(from, to);
+}
+
+__attribute__((visibility("default"))) int mkdir(const char *path, mode_t mode) {
+  using MakeFolder = int (*)(const char *, mode_t);
+  static const MakeFolder real = Next<MakeFolder>("mkdir");
+  const int made = real(path, mode);
+  if (made == 0 && FolderDue(path)) Act();
+  return made;
 }
 
 __attribute__((visibility("default"))) int unlink(const char *path) {

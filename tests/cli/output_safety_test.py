@@ -11,6 +11,7 @@ class creates its own, or just before a written file is moved into place.
 Usage: output_safety_test.py YENC_PROGRAM IO_EVENTS_PRELOAD
 """
 
+import fcntl
 import os
 import random
 import re
@@ -342,6 +343,48 @@ class OutputSafetyTest(unittest.TestCase):
         self.assertEqual(live.returncode, 128 + signal.SIGTERM, stderr)
         self.assertIn(b"removed the 3 files of sets that were not complete", stderr)
         self.assertEqual(self.listing(), ["b.bin.yenc"])
+
+    def test_a_folder_being_made_is_never_swept(self):
+        marker = os.path.join(self.root, "held")
+        write(os.path.join(self.root, "b.bin"), os.urandom(3000))
+        self.assertEqual(self.yenc("-q", "a.bin").returncode, 0)
+        making = re.compile(r"\.yenc-[A-Za-z0-9]{6}\.new$")
+        # the live run, whether another program holds the output folder locked while it begins,
+        # the name of its folder while it is held, whether the other run sweeps meanwhile
+        cases = [
+            (["-o", "out", "a.bin"], False, STAGING, False),
+            (["-o", "out", "a.bin"], True, making, True),
+            (["-d", "-o", "out", "a.bin.yenc"], False, STAGING, False),
+            (["-d", "-o", "out", "a.bin.yenc"], True, making, True),
+        ]
+        for args, locked, name, sweeps in cases:
+            with self.subTest(args=args, locked=locked):
+                self.empty_out()
+                other = os.open(self.out, os.O_RDONLY | os.O_DIRECTORY)
+                self.addCleanup(os.close, other)
+                if locked:
+                    fcntl.flock(other, fcntl.LOCK_EX)
+                # Held just after its folder is made, before it can lock it.
+                live = self.started(["-q", *args], stderr=subprocess.PIPE, preexec_fn=default_signals,
+                                    env=self.preloaded(YENC_TEST_ON="folder:.yenc-", YENC_TEST_DO=f"hold:{marker}"))
+                self.wait_for(marker)
+                os.remove(marker)
+                if locked:
+                    fcntl.flock(other, fcntl.LOCK_UN)
+                (held,) = self.listing()
+                self.assertRegex(held, name)
+                write(os.path.join(self.out, ".yenc-Stale1", "x.bin.yenc"), b"cut short")
+                result = self.yenc("-o", "out", "b.bin")
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertNotIn(held.encode(), result.stderr)
+                self.assertEqual(b"yenc: removed out/.yenc-Stale1, left by a run" in result.stderr, sweeps,
+                                 result.stderr)
+                left = [] if sweeps else [".yenc-Stale1"]
+                self.assertEqual(self.listing(), sorted([held, "b.bin.yenc", *left]))
+                live.send_signal(signal.SIGTERM)
+                _, stderr = live.communicate(timeout=30)
+                self.assertEqual(live.returncode, 128 + signal.SIGTERM, stderr)
+                self.assertEqual(self.listing(), sorted(["b.bin.yenc", *left]))
 
     def test_a_run_over_many_folders_holds_few_open(self):
         # Each output folder's private folder goes with its last set: 60 of

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <random>
 #include <string_view>
 #include <utility>
@@ -29,6 +30,10 @@ std::string RandomName() {
   std::string name;
   for (int character = 0; character < 6; ++character) name += kCharacters[pick(device)];
   return name;
+}
+
+int OpenFolder(const std::string &path) {
+  return ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
 }  // namespace
@@ -59,37 +64,59 @@ void StagingFolders::Sweep(const std::string &outputFolder) {
 }
 
 StagingFolders::Folder StagingFolders::Make(const std::string &outputFolder) {
+  // The output folder's lock, shared with every other run making its folder
+  // there, keeps sweeps out until the new folder is locked (see
+  // stale_staging.h). While a sweep or another program holds it alone,
+  // nothing waits: the folder is made under a name that no sweep takes, and
+  // renamed once locked. Where the output folder cannot be opened or
+  // locked, no sweep runs either.
+  const int parent = OpenFolder(outputFolder);
+  const bool shared = parent >= 0 && ::flock(parent, LOCK_SH | LOCK_NB) == 0;
+  const bool unswept = parent >= 0 && !shared && errno == EWOULDBLOCK;
   Folder folder;
-  for (int attempt = 0; attempt < kTries && !TryMake(outputFolder, folder); ++attempt) {
+  for (int attempt = 0; attempt < kTries && !TryMake(outputFolder, unswept, folder); ++attempt) {
   }
+  if (parent >= 0) ::close(parent);
   return folder;
 }
 
-bool StagingFolders::TryMake(const std::string &outputFolder, Folder &made) {
+bool StagingFolders::TryMake(const std::string &outputFolder, bool unswept, Folder &made) {
+  const std::string name = InFolder(outputFolder, ".yenc-" + RandomName());
+  const std::string making = unswept ? name + ".new" : name;
   // Listed before it is made, so that an interrupt at any moment finds it.
-  const std::string pattern = InFolder(outputFolder, ".yenc-" + RandomName());
-  incomplete_.Add(pattern, IncompleteFiles::Kind::kStaging);
-  if (::mkdir(pattern.c_str(), 0700) != 0) {
+  incomplete_.Add(making, IncompleteFiles::Kind::kStaging);
+  if (::mkdir(making.c_str(), 0700) != 0) {
     made.error = errno;
-    incomplete_.Forget(pattern);
+    incomplete_.Forget(making);
     return made.error != EEXIST;
   }
-  const int folder = ::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  // A run that sweeps stale folders may take this one, still empty and not
-  // yet locked, for one of them: it is ours only while it is still there
-  // once locked. A file system without flock leaves it unlocked, and a sweep
-  // that cannot lock it either leaves it alone.
+  const int folder = ::open(making.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  // Another program may lock or remove it before it is locked here: it is
+  // ours only while it is still there once locked. A file system without
+  // flock leaves it unlocked, and a sweep that cannot lock it leaves it alone.
   const bool taken = folder >= 0 && ::flock(folder, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
   struct stat held {};
   struct stat named {};
   if (folder < 0 || taken || ::fstat(folder, &held) != 0 || held.st_nlink == 0 ||
-      ::lstat(pattern.c_str(), &named) != 0 || named.st_ino != held.st_ino || named.st_dev != held.st_dev) {
+      ::lstat(making.c_str(), &named) != 0 || named.st_ino != held.st_ino || named.st_dev != held.st_dev) {
     if (folder >= 0) ::close(folder);
-    incomplete_.Remove({pattern});
+    incomplete_.Remove({making});
     made.error = EEXIST;
     return false;
   }
-  made = {pattern, 0, folder};
+  if (unswept) {
+    // Listed under both names while it moves, so that an interrupt finds it under either.
+    incomplete_.Add(name, IncompleteFiles::Kind::kStaging);
+    const int error = ::renameat2(AT_FDCWD, making.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0 ? 0 : errno;
+    incomplete_.Forget(error == 0 ? making : name);
+    if (error != 0) {
+      ::close(folder);
+      incomplete_.Remove({making});
+      made.error = error;
+      return error != EEXIST;
+    }
+  }
+  made = {name, 0, folder};
   return true;
 }
 

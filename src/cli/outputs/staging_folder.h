@@ -55,8 +55,10 @@ class StagingFolders {
   void RemoveFolder(Folder &folder);
 
   Folder Make(const std::string &outputFolder);
-  // One try; false when a sweeping run took the new folder away before it was locked.
-  bool TryMake(const std::string &outputFolder, Folder &folder);
+  // One try; false when the name was taken, or the new folder was taken away
+  // before it was locked. `unswept`: made under a name that no sweep takes,
+  // and renamed once locked.
+  bool TryMake(const std::string &outputFolder, bool unswept, Folder &folder);
   void Sweep(const std::string &outputFolder);
 
   IncompleteFiles &incomplete_;

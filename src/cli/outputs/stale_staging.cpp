@@ -41,6 +41,14 @@ std::vector<std::string> Candidates(const std::string &outputFolder) {
 
 StaleSweep RemoveStaleStagingFolders(const std::string &outputFolder) {
   StaleSweep sweep;
+  const int parent = ::open(outputFolder.empty() ? "." : outputFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (parent < 0) return sweep;
+  // Taken alone, or nothing is swept: a run making its folder holds it
+  // shared until that folder is locked, and the stale ones keep for a later run.
+  if (::flock(parent, LOCK_EX | LOCK_NB) != 0) {
+    ::close(parent);
+    return sweep;
+  }
   for (const std::string &path : Candidates(outputFolder)) {
     struct stat status {};
     if (::lstat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::geteuid()) continue;
@@ -54,6 +62,7 @@ StaleSweep RemoveStaleStagingFolders(const std::string &outputFolder) {
     }
     ::close(folder);
   }
+  ::close(parent);
   return sweep;
 }
 

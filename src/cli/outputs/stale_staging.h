@@ -3,6 +3,12 @@
 // folder: a folder of this user that no live run holds locked. The next run
 // into that folder removes them, with the files in them, which only such a
 // run wrote; a folder whose run is alive, or that holds a folder, is left alone.
+//
+// A folder is made before it can be locked: so a sweep holds the output
+// folder itself locked (flock, exclusive), and a run making its folder holds
+// it shared until its own is locked, so that no sweep ever sees one in
+// between. A sweep that cannot take that lock at once removes nothing: the
+// folders stay for a later run.
 #pragma once
 
 #include <string>
