@@ -35,6 +35,13 @@ def renamed(block, name):
     return re.sub(rb"name=.*?(\r?)$", lambda m: b"name=" + name + m.group(1), first) + b"\n" + rest
 
 
+def damaged(text, start):
+    """The text with one data character from `start` on changed into another
+    that is no escape or line end either, so that only the CRC can tell."""
+    special = b"=\r\n"
+    at = next(i for i in range(start, len(text)) if text[i] not in special and text[i] ^ 0x01 not in special)
+    return text[:at] + bytes([text[at] ^ 0x01]) + text[at + 1:]
+
 class DecodingTest(unittest.TestCase):
     def setUp(self):
         self.temporary = tempfile.TemporaryDirectory(prefix="yenc-decoding-")
@@ -110,9 +117,8 @@ class DecodingTest(unittest.TestCase):
         # A damaged part far into a larger set comes first: its bytes must end up in no file.
         write(self.path("big.bin"), os.urandom(900000))
         self.encode("--part-size", "300000", "-o", "parts", "big.bin")
-        damaged = bytearray(read_bytes(self.path("parts/big.bin.3.yenc")))
-        damaged[-5000] ^= 0x01
-        write(self.path("damaged.3.yenc"), bytes(damaged))
+        text = read_bytes(self.path("parts/big.bin.3.yenc"))
+        write(self.path("damaged.3.yenc"), damaged(text, len(text) - 5000))
         result = self.yenc("-d", "-v", "-o", "out", "damaged.3.yenc", *files, "w/c.yenc")
         self.assertEqual(result.returncode, 1, result.stderr)
         self.assertEqual(self.listing(), ["a.bin", "b.bin", "c.bin"])
@@ -127,9 +133,7 @@ class DecodingTest(unittest.TestCase):
         self.assertRegex(lines[-1], r"^yenc: decoded 3 files, 6 parts: ")
 
     def test_an_incomplete_or_damaged_set_leaves_nothing_and_says_why(self):
-        damaged = bytearray(read_bytes(self.path(self.parts[1])))
-        damaged[5000] ^= 0x01
-        write(self.path("damaged.2.yenc"), bytes(damaged))
+        write(self.path("damaged.2.yenc"), damaged(read_bytes(self.path(self.parts[1])), 5000))
         write(self.path("cut.2.yenc"), read_bytes(self.path(self.parts[1]))[:-60])
         write(self.path("notes.txt"), b"no yEnc text here\n")
         py = self.sample("py_parts_total.001", "py_parts_total.002", "py_parts_total.004")

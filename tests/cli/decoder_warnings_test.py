@@ -128,7 +128,7 @@ class DecoderWarningsTest(unittest.TestCase):
                 error = result.stderr.splitlines()[0]
                 self.assertEqual(result.returncode, 1, result.stderr)
                 self.assertRegex(error, b"^" + re.escape(b"yenc: " + subject + b": " + warning + USENET_ERROR) +
-                                 rb"(; removed \S+)?$")
+                                 rb"(; removed the file written so far for \S+)?$")
                 self.assertEqual(os.listdir(refused) if os.path.isdir(refused) else [], [])
 
     def test_below_each_limit_nothing_is_said_and_decoders_agree(self):

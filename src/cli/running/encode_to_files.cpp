@@ -94,7 +94,7 @@ class FileJob {
       const std::scoped_lock lock(finishing);
       return Finish(staged);
     };
-    if (const auto failure = EncodePartsAtOnce(plan_, context_, set_.parts, job_, encodePart, [] {})) {
+    if (const auto failure = EncodePartsAtOnce(plan_, context_, set_.parts, job_, false, encodePart, [] {})) {
       if (!failure->problem.empty()) return Fail(failure->problem);
       return Fail(plan_.DescribeClassFailure(failure->code, set_.Final(failure->number), set_.Staged(failure->number)));
     }
@@ -163,8 +163,9 @@ class FileJob {
     outcome.cleanUpFailed = !kept.empty();
     written_ = false;
     if (removed == 0) return kept;
-    // Named as the user knows it, by the destination whose text it held.
-    if (removed == 1) return "; removed " + ShownName(set_.Final(last)) + kept;
+    // Named by the destination whose text it held, as the user knows it; a
+    // file under that name in the output folder is not what was removed.
+    if (removed == 1) return "; removed the file written so far for " + ShownName(set_.Final(last)) + kept;
     return "; removed the " + std::to_string(removed) + " files of the set written so far" + kept;
   }
 

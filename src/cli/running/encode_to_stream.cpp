@@ -113,7 +113,7 @@ std::optional<std::string> EncodePartsToStream(const FilePlan &plan, EncodingCon
     outcome.largestPart = std::max(outcome.largestPart, partBytesOut);
     return "";
   };
-  const auto failure = EncodePartsAtOnce(plan, context, *parts, job, encodePart, [&] { relay.Abandon(); });
+  const auto failure = EncodePartsAtOnce(plan, context, *parts, job, true, encodePart, [&] { relay.Abandon(); });
   if (failure) return failure->problem.empty() ? plan.DescribeClassFailure(failure->code, "") : failure->problem;
   outcome.parts = CountOf(*parts);
   return std::nullopt;

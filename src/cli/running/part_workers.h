@@ -37,12 +37,16 @@ inline constexpr const char *kClassFailure = "the class failed";
 using EncodeOnePart = std::function<std::string(emulated_host::YEncEncoderObject &encoder, const PartToEncode &part)>;
 
 // Runs `encode` for every part of `parts`, on the file's own thread and on
-// the workers it can take from context.workers, in list order from a shared
-// counter; after a failure no part is begun, and `stopping` is called once so
-// that parts under way can be ended. The file's own thread shows its
+// the workers it can take from context.workers; after a failure no part after
+// it is begun, and `stopping` is called once so that parts under way can be
+// ended. The failure returned is the first in the list.
+// In order, the workers take the parts of the list one after another from a
+// shared counter, so that the parts near the next to go out are under way;
+// else each takes a run of neighbouring parts, which it reads on from one to
+// the next without seeking. The file's own thread shows its
 // progress as job `job`, the others under numbers above any file's.
 std::optional<PartFailure> EncodePartsAtOnce(const FilePlan &plan, EncodingContext &context, const PartList &parts,
-                                             std::size_t job, const EncodeOnePart &encode,
+                                             std::size_t job, bool inOrder, const EncodeOnePart &encode,
                                              const std::function<void()> &stopping);
 
 }  // namespace yenc_cli
