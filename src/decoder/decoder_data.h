@@ -38,6 +38,9 @@ struct JoinState {
   std::int64_t partCount;
   std::int64_t capacity;
   std::int64_t bytesJoined;
+  // The furthest byte, 1-based, that a refused part wrote into the file:
+  // JoinPart writes it when it refuses a part after bytes of it went in.
+  std::int64_t refusedEnd;
 };
 
 struct DecoderData {

@@ -1,5 +1,6 @@
 #include "decoder/decoder_jobs.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -163,8 +164,9 @@ std::int32_t StartSet(JoinState &join, const BlockHeader &header) {
 
 struct PartJob {
   DecoderData &data;
-  bool repeated = false;  // the range was joined before: this copy is checked, not written
-  std::int64_t slot = 0;  // where the part goes in the sorted parts, or the one it repeats
+  bool repeated = false;     // the range was joined before: this copy is checked, not written
+  std::int64_t slot = 0;     // where the part goes in the sorted parts, or the one it repeats
+  std::int64_t written = 0;  // bytes of this copy written into the file, from its range's begin
 };
 
 std::int32_t PartJobHeader(void *context, const BlockHeader &header) {
@@ -195,12 +197,21 @@ std::int32_t PartJobHeader(void *context, const BlockHeader &header) {
 }
 
 bool PartJobBytes(void *context, const std::uint8_t *bytes, std::size_t count) {
-  const auto &job = *static_cast<const PartJob *>(context);
+  auto &job = *static_cast<PartJob *>(context);
   JoinState &join = job.data.Join;
   if (job.repeated || join.file == nullptr) return true;
+  job.written += static_cast<std::int64_t>(count);
   if (WriteBytes(join.file, bytes, static_cast<std::uint32_t>(count))) return true;
   join.failed = 1;
   return false;
+}
+
+// A part refused after it wrote leaves its bytes in the file. Within the
+// set's range the parts that pass write over them, as every byte of the set
+// must come from one; beyond it they stay until EndJoin cuts the file.
+void NoteRefusedBytes(JoinState &join, const PartJob &job, const BlockReader &reader) {
+  if (job.written == 0) return;
+  join.refusedEnd = std::max(join.refusedEnd, reader.Header().part.begin - 1 + job.written);
 }
 
 // Joins the part that passed its checks, or notes that it came before.
@@ -280,7 +291,11 @@ bool JoinPart(DecoderData &data, void *source) {
   PartJob job{data};
   BlockReader reader(data.RawText != 0, BlockEvents{PartJobHeader, PartJobBytes, &job});
   std::int32_t code = ReadBlock(data, sourceFile, reader);
-  if (code == kResultOk) code = AddPart(data.Join, job, reader);
+  if (code == kResultOk) {
+    code = AddPart(data.Join, job, reader);
+  } else {
+    NoteRefusedBytes(data.Join, job, reader);
+  }
   data.LastError = code;
   return code == kResultOk || code == kResultPartRepeated;
 }
@@ -305,7 +320,9 @@ bool EndJoin(DecoderData &data) {
     code = kResultCrcMismatch;
   }
   if (code == kResultOk && join.file != nullptr) {
-    if (!CloseFile(join.file, true)) code = kResultDestinationNotWritten;
+    // The set ends where its size says, whatever a refused part wrote beyond it.
+    const bool ended = join.refusedEnd <= join.size || EndFileAt(join.file, join.size);
+    if (!CloseFile(join.file, ended) || !ended) code = kResultDestinationNotWritten;
     join.file = nullptr;
   }
   EndJoinState(join, code == kResultOk);

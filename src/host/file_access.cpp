@@ -105,6 +105,10 @@ bool SeekFile(k32::HANDLE file, std::int64_t offset) {
   return result != k32::kInvalidSetFilePointer || k32::kernel32.GetLastError() == k32::kNoError;
 }
 
+bool EndFileAt(k32::HANDLE file, std::int64_t size) {
+  return SeekFile(file, size) && k32::kernel32.SetEndOfFile(file) != 0;
+}
+
 bool DeleteFolderItemFile(void *item) {
   const HostString path = PathFromFolderItem(item);
   if (path == nullptr) return false;

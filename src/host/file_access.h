@@ -47,6 +47,9 @@ bool WriteBytes(k32::HANDLE file, const void *bytes, std::uint32_t count);
 // included; false when the system refused.
 bool SeekFile(k32::HANDLE file, std::int64_t offset);
 
+// Cuts the file, or lengthens it, to `size` bytes; false when the system refused.
+bool EndFileAt(k32::HANDLE file, std::int64_t size);
+
 // Deletes the item's file, through DeleteFileW where opens use CreateFileW;
 // false when it could not be deleted (or the host gives no path).
 bool DeleteFolderItemFile(void *item);

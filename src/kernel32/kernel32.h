@@ -93,6 +93,10 @@ struct Routines {
   // INVALID_SET_FILE_POINTER with the reason in the last error.
   DWORD(K32_CALL *SetFilePointer)(HANDLE file, LONG distanceLow, LONG *distanceHigh, DWORD moveMethod);
   BOOL(K32_CALL *DeleteFileA)(const char *name);
+  // Ends the file at the handle's position, which stays: a longer file is
+  // cut there, a shorter one grows to it. Needs write access; what the
+  // handle's earlier writes left in buffers is in the file first.
+  BOOL(K32_CALL *SetEndOfFile)(HANDLE file);
 };
 
 // The routines the library calls. Starts as SystemRoutines().

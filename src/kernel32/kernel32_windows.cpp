@@ -29,11 +29,12 @@ DWORD WINAPI CallSetFilePointer(HANDLE file, LONG distanceLow, LONG *distanceHig
   return ::SetFilePointer(file, distanceLow, distanceHigh, moveMethod);
 }
 BOOL WINAPI CallDeleteFileA(const char *name) { return ::DeleteFileA(name); }
+BOOL WINAPI CallSetEndOfFile(HANDLE file) { return ::SetEndOfFile(file); }
 
 constexpr Routines kSystem{
-    CallCreateFileA,  CallReadFile,     CallWriteFile,  CallFlushFileBuffers, CallCloseHandle,
-    CallGetFileSize, CallGetLastError, CallLoadLibraryA, CallGetVersion,     CallGetProcAddress,
-    CallFreeLibrary,  CallSetFilePointer, CallDeleteFileA,
+    CallCreateFileA, CallReadFile,       CallWriteFile,    CallFlushFileBuffers, CallCloseHandle,
+    CallGetFileSize, CallGetLastError,   CallLoadLibraryA, CallGetVersion,       CallGetProcAddress,
+    CallFreeLibrary, CallSetFilePointer, CallDeleteFileA,  CallSetEndOfFile,
 };
 
 }  // namespace

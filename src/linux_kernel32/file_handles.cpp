@@ -1,4 +1,4 @@
-// The routines that work on an open handle: reads, writes, flush, size and close.
+// The routines that work on an open handle: reads, writes, flush, size, end and close.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,6 +32,11 @@ std::uint64_t EndOfWrites(OpenFile &file) {
 DWORD FailedSeek(DWORD error) {
   SetLastError(error);
   return kInvalidSetFilePointer;
+}
+
+BOOL Failed(DWORD error) {
+  SetLastError(error);
+  return kFalse;
 }
 
 }  // namespace
@@ -150,6 +155,25 @@ DWORD SetFilePointer(HANDLE file, LONG distanceLow, LONG *distanceHigh, DWORD mo
   if (distanceHigh != nullptr) *distanceHigh = static_cast<LONG>(position >> 32);
   SetLastError(kNoError);
   return static_cast<DWORD>(position);
+}
+
+// Windows refuses a handle without write access. The bytes the handle
+// gathered are written out first, so the file ends at the position the
+// caller counts, which stays; a file shorter than that grows with zeros.
+BOOL SetEndOfFile(HANDLE file) {
+  const std::shared_ptr<OpenFile> open = FindOpenFile(file);
+  if (!open) return Failed(kErrorInvalidHandle);
+  if ((open->sharing.access & kGenericWrite) == 0) return Failed(kErrorAccessDenied);
+  const std::scoped_lock lock(open->io);
+  if (!open->writes.Drain(open->descriptor)) return Failed(kErrorIoDevice);
+  const off_t position = ::lseek(open->descriptor, 0, SEEK_CUR);
+  if (position < 0) return Failed(WindowsErrorOf(errno));
+  int result;
+  do {
+    result = ::ftruncate(open->descriptor, position);
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) return Failed(WindowsErrorOf(errno));
+  return kTrue;
 }
 
 }  // namespace k32::linux_layer

@@ -25,6 +25,7 @@ DWORD GetVersion();
 FARPROC GetProcAddress(HMODULE module, const char *name);
 BOOL FreeLibrary(HMODULE module);
 DWORD SetFilePointer(HANDLE file, LONG distanceLow, LONG *distanceHigh, DWORD moveMethod);
+BOOL SetEndOfFile(HANDLE file);
 BOOL DeleteFileW(const WideChar *name);
 BOOL DeleteFileA(const char *name);
 

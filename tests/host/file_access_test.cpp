@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -44,6 +45,11 @@ class FileAccessTest : public HostedFilesTest {
   static k32::HANDLE OpenElsewhere(const std::string &path, k32::DWORD access, k32::DWORD share) {
     return k32::SystemRoutines().CreateFileA(path.c_str(), access, share, nullptr, k32::kOpenExisting,
                                              k32::kFileAttributeNormal, nullptr);
+  }
+
+  std::string Content(const char *name) const {
+    std::ifstream in(dir / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
 
   static std::string ReadAll(k32::HANDLE file) {
@@ -345,6 +351,29 @@ TEST_F(FileAccessTest, SeeksBeyond4GiBAndDeletesTheFile) {
   EXPECT_TRUE(DeleteFolderItemFile(item));
   EXPECT_FALSE(std::filesystem::exists(dir / "sparse.bin"));
   EXPECT_FALSE(DeleteFolderItemFile(item)) << "a file that is gone";
+}
+
+// The file ends where asked, after the writes before it, and the next write
+// goes on from there; a file that only reads is not cut.
+TEST_F(FileAccessTest, EndsTheFileAtTheSizeGiven) {
+  void *item = Item("out.bin");
+  const k32::HANDLE file = Open(item, true);
+  ASSERT_NE(file, nullptr);
+  EXPECT_TRUE(WriteBytes(file, "abcdefgh", 8));
+  ASSERT_TRUE(EndFileAt(file, 3));
+  EXPECT_EQ(ReadFileSize(file), 3);
+  EXPECT_TRUE(WriteBytes(file, "XY", 2));
+  ASSERT_TRUE(EndFileAt(file, 7));
+  EXPECT_EQ(ReadFileSize(file), 7);
+  ASSERT_TRUE(EndFileAt(file, 4));
+  CloseFile(file, true);
+  EXPECT_EQ(Content("out.bin"), "abcX");
+
+  const k32::HANDLE source = Open(Source("in.bin", "abc"), false);
+  ASSERT_NE(source, nullptr);
+  EXPECT_FALSE(EndFileAt(source, 1));
+  CloseFile(source, false);
+  EXPECT_EQ(Content("in.bin"), "abc");
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
-// SetFilePointer and DeleteFileA/W with the Windows contract: positions from
-// the start, the current place and the end, beyond 4 GiB with the high half
-// and refused without it; reads read ahead and writes gathered before a seek
-// land where they belong; a file open anywhere is not deleted.
+// SetFilePointer, SetEndOfFile and DeleteFileA/W with the Windows contract:
+// positions from the start, the current place and the end, beyond 4 GiB with
+// the high half and refused without it; reads read ahead and writes gathered
+// before a seek or an end land where they belong; a file ends at the
+// position, which stays; a file open anywhere is not deleted.
 #include <string>
 
 #include "layer_fixture.h"
@@ -73,6 +74,40 @@ TEST_F(LayerTest, ReadsAfterASeekStartThere) {
   EXPECT_EQ(ReadCount(file.get(), 400000), content.substr(35, 400000));
   EXPECT_EQ(SetFilePointer(file.get(), -4, nullptr, kFileEnd), content.size() - 4);
   EXPECT_EQ(ReadCount(file.get(), 100), content.substr(content.size() - 4));
+}
+
+// The writes gathered before the end are in the file first, also those past
+// the position, which the end then cuts away.
+TEST_F(LayerTest, SetEndOfFileEndsTheFileAtThePosition) {
+  const std::filesystem::path path = PathOf("out.bin");
+  {
+    const ScopedHandle file(Open("out.bin", kGenericWrite, 0, kCreateNew));
+    Write(file.get(), "abcdefgh");
+    ASSERT_EQ(SetEndOfFile(file.get()), 1);
+    EXPECT_EQ(ReadContent(path), "abcdefgh") << "what was gathered is written out first";
+    EXPECT_EQ(SetFilePointer(file.get(), 3, nullptr, kFileBegin), 3u);
+    Write(file.get(), "X");
+    ASSERT_EQ(SetEndOfFile(file.get()), 1);
+    EXPECT_EQ(ReadContent(path), "abcX");
+    EXPECT_EQ(GetFileSize(file.get(), nullptr), 4u);
+    EXPECT_EQ(SetFilePointer(file.get(), 0, nullptr, kFileCurrent), 4u) << "the position stays";
+    EXPECT_EQ(SetFilePointer(file.get(), 6, nullptr, kFileBegin), 6u);
+    ASSERT_EQ(SetEndOfFile(file.get()), 1);
+    Write(file.get(), "Y");
+  }
+  EXPECT_EQ(ReadContent(path), std::string("abcX\0\0Y", 7)) << "a file grows to the position with zeros";
+}
+
+TEST_F(LayerTest, SetEndOfFileNeedsAHandleThatWrites) {
+  WriteContent(PathOf("in.bin"), "abc");
+  {
+    const ScopedHandle reader(Open("in.bin", kGenericRead, kShareBoth, kOpenExisting));
+    EXPECT_EQ(SetEndOfFile(reader.get()), 0);
+    EXPECT_EQ(GetLastError(), kErrorAccessDenied);
+  }
+  EXPECT_EQ(ReadContent(PathOf("in.bin")), "abc");
+  EXPECT_EQ(SetEndOfFile(reinterpret_cast<HANDLE>(0x7777)), 0);
+  EXPECT_EQ(GetLastError(), kErrorInvalidHandle);
 }
 
 TEST_F(LayerTest, DeleteRemovesOnlyAFileThatNoHandleHolds) {

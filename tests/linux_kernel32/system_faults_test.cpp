@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "layer_fixture.h"
+#include "linux_kernel32/last_error.h"
 #include "linux_kernel32/system_call_faults.h"
 #include "support/noise_bytes.h"
 
@@ -137,6 +138,25 @@ INSTANTIATE_TEST_SUITE_P(
         WriteFaultCase{"OfTheFlush", 100'000, {SystemCall::kFsync, 0, EIO, 1}, std::nullopt, 0, 1, 100'000},
         WriteFaultCase{"NoFault", 1 << 20, {SystemCall::kFsync, 0, EIO, 0}, std::nullopt, 1, 1, 1 << 20}),
     CaseLabel());
+
+// A gathered block that cannot be written out fails the end, which then
+// leaves the file with what reached it.
+TEST_F(LayerTest, AnEndFailsWhenTheGatheredWritesCannotGoOut) {
+  const std::string content = NoiseBytes(100'000);
+  WriteContent(PathOf("file.bin"), "");
+  std::optional<ArmedFault> fault;
+  fault.emplace(PathOf("file.bin"), SystemCallFault{SystemCall::kWrite, 50'000, EIO, 1});
+  const HANDLE file = Open("file.bin", kGenericWrite, 0, kOpenExisting);
+  ASSERT_NE(file, InvalidHandle());
+  DWORD written = 0;
+  ASSERT_NE(WriteFile(file, content.data(), kChunk, &written, nullptr), 0);
+  ASSERT_NE(WriteFile(file, content.data() + kChunk, 90'000, &written, nullptr), 0);
+  EXPECT_EQ(SetEndOfFile(file), 0);
+  EXPECT_EQ(GetLastError(), kErrorIoDevice);
+  EXPECT_EQ(CloseHandle(file), 0) << "the loss is not forgotten";
+  fault.reset();
+  EXPECT_TRUE(ReadContent(PathOf("file.bin")) == content.substr(0, 50'000));
+}
 
 }  // namespace
 }  // namespace k32::linux_layer::testing

@@ -30,7 +30,7 @@ endfunction()
 set(expected_kernel32_imports
   CloseHandle CreateFileA DeleteCriticalSection DeleteFileA EnterCriticalSection FlushFileBuffers FreeLibrary
   GetFileSize GetLastError GetModuleHandleA GetProcAddress GetVersion InitializeCriticalSection LeaveCriticalSection
-  LoadLibraryA ReadFile SetFilePointer Sleep TlsGetValue VirtualProtect VirtualQuery WriteFile)
+  LoadLibraryA ReadFile SetEndOfFile SetFilePointer Sleep TlsGetValue VirtualProtect VirtualQuery WriteFile)
 
 set(exports "")
 set(imports "")

@@ -1,5 +1,6 @@
 // Joins through the loaded plugin: a repost is joined once and noted, a part
-// of the same range with other bytes is refused; a join only verifying
+// of the same range with other bytes is refused; a refused part leaves none
+// of its bytes in the file joined; a join only verifying
 // writes nothing; a join abandoned (by a new one, by the object's end, or
 // left unfinished) removes its destination; calls out of turn are refused.
 #include <gtest/gtest.h>
@@ -37,6 +38,14 @@ class DecoderJoinTest : public PluginTest {
   bool Join(emulated_host::YEncDecoderObject &decoder, const std::filesystem::path &part) {
     auto item = host().NewFolderItem(part);
     return decoder.JoinPart(item.Object());
+  }
+
+  // Starts a join into `destination` whose first part, the text `damaged`, is refused on its CRC.
+  void BeginWithRefusedPart(emulated_host::YEncDecoderObject &decoder, void *destination, const std::string &damaged) {
+    auto damagedItem = host().NewFolderItem(folder().Write("damaged", damaged));
+    ASSERT_TRUE(decoder.BeginJoin(destination));
+    EXPECT_FALSE(decoder.JoinPart(damagedItem.Object()));
+    EXPECT_EQ(decoder.LastError(), kResultCrcMismatch);
   }
 };
 
@@ -77,16 +86,57 @@ TEST_F(DecoderJoinTest, ARefusedFirstPartDoesNotNameTheSet) {
   std::string damaged = test::ReadWholeFile(parts[0]);
   damaged.replace(damaged.find("size=5000"), 9, "size=9000");
   damaged[damaged.find('\n', damaged.find("=ypart")) + 10] ^= 1;
-  auto damagedItem = host().NewFolderItem(folder().Write("damaged", damaged));
   const auto decoded = folder() / "set.bin";
   auto destination = host().NewFolderItem(decoded);
   auto decoder = NewDecoder();
-  ASSERT_TRUE(decoder.BeginJoin(destination.Object()));
-  EXPECT_FALSE(decoder.JoinPart(damagedItem.Object()));
-  EXPECT_EQ(decoder.LastError(), kResultCrcMismatch);
+  ASSERT_NO_FATAL_FAILURE(BeginWithRefusedPart(decoder, destination.Object(), damaged));
   for (const auto &part : parts) ASSERT_TRUE(Join(decoder, part)) << decoder.LastError();
   ASSERT_TRUE(decoder.EndJoin());
   EXPECT_TRUE(test::ReadWholeFile(decoded) == bytes);
+}
+
+// A part of a larger set refused on its CRC, after its bytes went into the
+// file: beyond the set's end they are cut away, within it the set's own
+// parts write over them. The set comes whole or in parts.
+TEST_F(DecoderJoinTest, ARefusedPartLeavesNoByteInTheJoinedFile) {
+  std::filesystem::create_directory(folder() / "large.src");
+  std::filesystem::create_directory(folder() / "small.src");
+  const auto large = Parts(Bytes(30000, 6), 3000, "large");
+  const std::string bytes = Bytes(5000, 7);
+  const auto small = Parts(bytes, 2000, "small");
+  auto encoder = NewEncoder();
+  auto smallSource = host().NewFolderItem(folder() / "small.src/set.bin");
+  auto wholeItem = host().NewFolderItem(folder() / "whole.yenc");
+  ASSERT_TRUE(encoder.EncodeToFile(smallSource.Object(), wholeItem.Object()));
+  const struct {
+    const char *label;
+    std::size_t refused;  // of the larger set's parts, each of 3000 bytes
+    bool whole;
+  } cases[] = {
+      {"a late part, past the set's end", 9, true},
+      {"a part across the set's end", 1, false},
+      {"a part within the set", 0, false},
+      {"a part within the set, then the whole set", 0, true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.label);
+    std::string damaged = test::ReadWholeFile(large[c.refused]);
+    const std::size_t digit = damaged.find("pcrc32=") + 7;
+    damaged[digit] = damaged[digit] == '0' ? '1' : '0';
+    const auto decoded = folder() / "set.bin";
+    auto destination = host().NewFolderItem(decoded);
+    auto decoder = NewDecoder();
+    ASSERT_NO_FATAL_FAILURE(BeginWithRefusedPart(decoder, destination.Object(), damaged));
+    if (c.whole) {
+      ASSERT_TRUE(decoder.JoinPart(wholeItem.Object())) << decoder.LastError();
+    } else {
+      for (const auto &part : small) ASSERT_TRUE(Join(decoder, part)) << decoder.LastError();
+    }
+    EXPECT_TRUE(decoder.EndJoin());
+    EXPECT_EQ(decoder.LastError(), kResultOk);
+    EXPECT_TRUE(test::ReadWholeFile(decoded) == bytes);
+    std::filesystem::remove(decoded);
+  }
 }
 
 TEST_F(DecoderJoinTest, AJoinThatOnlyVerifiesWritesNothing) {

@@ -156,10 +156,10 @@ void FakeKernel() {
   sizeLastError.reset();
   if (k32::kernel32.WriteFile == FakeWriteFile) return;
   wrapped = k32::kernel32;
-  k32::kernel32 = k32::Routines{FakeCreateFileA,    FakeReadFile,   FakeWriteFile,      FakeFlushFileBuffers,
-                                FakeCloseHandle,    FakeGetFileSize, FakeGetLastError, FakeLoadLibraryA,
-                                FakeGetVersion,     FakeGetProcAddress, FakeFreeLibrary,  wrapped.SetFilePointer,
-                                wrapped.DeleteFileA};
+  k32::kernel32 = k32::Routines{FakeCreateFileA,     FakeReadFile,        FakeWriteFile,    FakeFlushFileBuffers,
+                                FakeCloseHandle,     FakeGetFileSize,     FakeGetLastError, FakeLoadLibraryA,
+                                FakeGetVersion,      FakeGetProcAddress,  FakeFreeLibrary,  wrapped.SetFilePointer,
+                                wrapped.DeleteFileA, wrapped.SetEndOfFile};
 }
 
 }  // namespace yenc::test
