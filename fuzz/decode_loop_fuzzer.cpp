@@ -4,8 +4,9 @@
 // Deviations are not tolerated.
 //
 // Input: a byte whose low bit sets raw and whose next bits pick the starting
-// position, four bytes of running CRC, a count of cuts and their places (two
-// bytes each), then the text.
+// position (one that the text can be in: a dot pending at a line start only
+// in raw text), four bytes of running CRC, a count of cuts and their places
+// (two bytes each), then the text.
 
 #include <algorithm>
 #include <cstdint>
@@ -22,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   DecodeState start;
   const std::uint8_t flags = input.Byte();
   start.raw = (flags & 1) != 0;
-  start.position = static_cast<DecodePosition>((flags >> 1) % 5);
+  start.position = static_cast<DecodePosition>((flags >> 1) % (start.raw ? 5 : 4));
   for (int i = 0; i < 4; ++i) start.crc = start.crc << 8 | input.Byte();
   std::vector<std::size_t> cuts(input.Byte() % 8);
   for (auto &cut : cuts) cut = static_cast<std::size_t>(input.Byte() | input.Byte() << 8);

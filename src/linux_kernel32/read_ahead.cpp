@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <system_error>
 
@@ -55,6 +56,20 @@ ReadAhead::Filled ReadAhead::ReadFully(int descriptor, unsigned char *out, std::
   return filled;
 }
 
+// While the thread reads and nothing is read ahead beyond the block being
+// served, spins for about as long as a block takes to read: the next one is
+// near, and a sleep and a wake would cost as long as the wait.
+void ReadAhead::WaitBriefly() const {
+  const auto waiting = [this] {
+    return held_.load(std::memory_order_acquire) == 1 && !halted_.load(std::memory_order_acquire);
+  };
+  if (!waiting()) return;
+  const auto until = std::chrono::steady_clock::now() + kSpinTime;
+  do {
+    for (int pause = 0; pause < 64 && waiting(); ++pause) __builtin_ia32_pause();
+  } while (waiting() && std::chrono::steady_clock::now() < until);
+}
+
 bool ReadAhead::Refill(int descriptor) {
   if (!ring_[0]) {
     ring_[0] = NewPageBlock(kBlockSize);
@@ -63,11 +78,12 @@ bool ReadAhead::Refill(int descriptor) {
       return false;
     }
   }
+  if (serving_) WaitBriefly();
   std::unique_lock lock(mutex_);
   if (serving_) {
     first_ = (first_ + 1) % kRingBlocks;
     --held_;
-    if (threadWaits_) roomMade_.notify_one();
+    if (threadWaits_ && kRingBlocks - held_ >= kWakeRoom) roomMade_.notify_one();
   }
   Filled filled;
   if (held_ == 0 && halted_) {

@@ -10,12 +10,17 @@
 // on the ones before, as the Windows cache reads ahead of a sequential reader: the copy
 // out of the page cache, about as long as the encoding itself, runs beside
 // it. With several blocks ahead the caller rarely waits for one, however late
-// the thread wakes. Only one read(2) of the descriptor is under way at
+// the thread wakes. The thread is woken only once half the ring is free, so
+// that it reads several blocks in a row for each wake rather than one; a
+// caller that finds no block spins briefly before it sleeps, as the thread is
+// then reading the next. Only one read(2) of the descriptor is under way at
 // any time, in the order a single reader would make them, and the thread stops
 // at a short block, so the bytes and their failures come exactly as without it.
 #pragma once
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -33,12 +38,16 @@ class ReadAhead {
   // Large enough that the system call costs little beside the copy, small
   // enough that a block is still in the processor's caches when it is copied out.
   static constexpr std::size_t kBlockSize = 128 * 1024;
-  static constexpr std::size_t kRingBlocks = 4;
+  static constexpr std::size_t kRingBlocks = 8;
+  // Free blocks that make it worth waking the thread.
+  static constexpr std::size_t kWakeRoom = kRingBlocks / 2;
   // The blocks that the caller reads itself first: a file of no more (a part
   // of a Usenet set, of 700 KiB or so) costs no thread, whose start and
   // hand-overs cost more than they save on it.
   static constexpr std::size_t kBlocksBeforeThread = 8;
   static_assert(kBlockSize % kPageSize == 0);
+  // How long a caller spins for the block the thread is reading.
+  static constexpr std::chrono::microseconds kSpinTime{50};
 
   // A handle whose file no other handle of this layer may write (and that is
   // a regular file) may read ahead; any other reads straight into the caller's buffer.
@@ -76,6 +85,7 @@ class ReadAhead {
   // current: the one read ahead when the thread is reading, else one read
   // now. False when no ring could be had, and reading goes straight.
   bool Refill(int descriptor);
+  void WaitBriefly() const;
   // Starts the thread, or sets it reading again after a block read by the caller came full.
   void ReadOnAhead(int descriptor);
   void ReadAheadLoop(int descriptor);
@@ -99,10 +109,14 @@ class ReadAhead {
   std::mutex mutex_;
   std::condition_variable blockRead_;  // the caller waits for a block
   std::condition_variable roomMade_;   // the thread waits for room, or to go on, or to stop
-  std::size_t first_ = 0;              // the ring's oldest block, the one the caller serves
-  std::size_t held_ = 0;               // blocks read and not yet handed back, from first_ on
+  std::size_t first_ = 0;  // the ring's oldest block, the one the caller serves
+  // Blocks read and not yet handed back, from first_ on; changed under
+  // mutex_, read without it by a caller spinning for the next block.
+  std::atomic<std::size_t> held_ = 0;
   std::array<Filled, kRingBlocks> filled_{};
-  bool halted_ = true;  // the thread is not to read: it has not started, or met a short block
+  // The thread is not to read: it has not started, or met a short block.
+  // Changed under mutex_, read without it as held_ is.
+  std::atomic<bool> halted_ = true;
   bool callerWaits_ = false;
   bool threadWaits_ = false;
   bool stopping_ = false;
