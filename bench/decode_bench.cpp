@@ -69,7 +69,8 @@ void Run(std::size_t size) {
                                 std::size_t written = 0;
                                 for (std::size_t at = 0; at < text.size(); at += kTextRead) {
                                   const std::size_t length = std::min(kTextRead, text.size() - at);
-                                  written += loop.routine(state, text.data() + at, length, decoded.data() + written).written;
+                                  written +=
+                                      loop.routine(state, text.data() + at, length, decoded.data() + written).written;
                                 }
                                 if (written != size) std::abort();
                                 gSink = state.crc;

@@ -33,16 +33,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   for (auto &cut : cuts) cut = std::min(cut, text.size());
   std::sort(cuts.begin(), cuts.end());
   std::vector<std::uint8_t> out(text.size() + kDecodeSlack);
-  const test::DecodeRun expected = test::RunInPieces(&DecodeLoopPortable, start, text.data(), text.size(), cuts,
-                                                     out.data());
+  const test::DecodeRun expected =
+      test::RunInPieces(&DecodeLoopPortable, start, text.data(), text.size(), cuts, out.data());
   for (const DecodeLoopKernel &kernel : AvailableDecodeLoops()) {
-    std::string difference =
-        test::FirstDifference(expected, test::RunInPieces(kernel.routine, start, text.data(), text.size(), cuts,
-                                                          out.data()));
+    std::string difference = test::FirstDifference(expected, test::RunInPieces(kernel.routine, start, text.data(),
+                                                                               text.size(), cuts, out.data()));
     if (!difference.empty()) fuzz::Deviation("decoding loop", kernel.name, difference);
     std::copy(text.begin(), text.end(), out.begin());
-    difference = test::FirstDifference(
-        expected, test::RunInPieces(kernel.routine, start, out.data(), text.size(), cuts, out.data()));
+    difference = test::FirstDifference(expected, test::RunInPieces(kernel.routine, start, out.data(), text.size(), cuts,
+                                                                   out.data()));
     if (!difference.empty()) fuzz::Deviation("decoding loop", kernel.name, "in place: " + difference);
   }
   return 0;

@@ -8,7 +8,6 @@
 namespace yenc {
 
 // As DecodeLoopPortable, but state.crc is left as it is.
-DecodeResult DecodeBytesPortable(DecodeState &state, const std::uint8_t *text, std::size_t length,
-                                 std::uint8_t *out);
+DecodeResult DecodeBytesPortable(DecodeState &state, const std::uint8_t *text, std::size_t length, std::uint8_t *out);
 
 }  // namespace yenc

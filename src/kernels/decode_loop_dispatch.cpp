@@ -11,8 +11,9 @@ namespace yenc {
 
 namespace {
 
-constexpr auto kDecodeLoopKernels = JoinKernels(
-    kArchDecodeLoops, std::to_array<DecodeLoopKernel>({{"portable", &DecodeLoopPortable, &AlwaysSupported}}));
+constexpr auto kDecodeLoopKernels =
+    JoinKernels(kArchDecodeLoops,
+                std::to_array<DecodeLoopKernel>({{"portable", &DecodeLoopPortable, &AlwaysSupported}}));
 
 DecodeResult ChooseDecodeLoop(DecodeState &state, const std::uint8_t *text, std::size_t length, std::uint8_t *out);
 

@@ -23,8 +23,7 @@ std::uint32_t CrcOf(std::uint32_t running, const std::uint8_t *data, std::size_t
 
 }  // namespace
 
-DecodeResult DecodeBytesPortable(DecodeState &state, const std::uint8_t *text, std::size_t length,
-                                 std::uint8_t *out) {
+DecodeResult DecodeBytesPortable(DecodeState &state, const std::uint8_t *text, std::size_t length, std::uint8_t *out) {
   DecodePosition position = state.position;
   std::uint64_t column = state.column;
   std::size_t written = 0;
@@ -72,8 +71,7 @@ DecodeResult DecodeBytesPortable(DecodeState &state, const std::uint8_t *text, s
         position = DecodePosition::kInLine;
         if (c == '.') continue;
         break;
-      case DecodePosition::kInLine:
-        break;
+      case DecodePosition::kInLine: break;
     }
     if (c == '=') {
       position = DecodePosition::kAfterEscape;
@@ -87,8 +85,7 @@ DecodeResult DecodeBytesPortable(DecodeState &state, const std::uint8_t *text, s
   return {i, written, stop};
 }
 
-DecodeResult DecodeLoopPortable(DecodeState &state, const std::uint8_t *text, std::size_t length,
-                                std::uint8_t *out) {
+DecodeResult DecodeLoopPortable(DecodeState &state, const std::uint8_t *text, std::size_t length, std::uint8_t *out) {
   const DecodeResult result = DecodeBytesPortable(state, text, length, out);
   state.crc = CrcOf(state.crc, out, result.written);
   return result;

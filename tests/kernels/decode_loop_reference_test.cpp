@@ -93,21 +93,40 @@ const Case kCases[] = {
     {"an escape of each byte value's end", "\x29\x2A=\x29", false, std::string("\xFF\x00\xBF", 3)},
     {"a control line", "klm\r\n=yend size=3\r\n", false, "ABC", DecodeStop::kControlLine},
     {"a control line after a CR", "k\n\r=ypart", false, "A", DecodeStop::kControlLine},
-    {"=y inside a line", "k=yl", false, "A\x0F" "B"},
-    {"= then another byte at a line start", "=}k\r\n=Jl", false, "\x13" "A\xE0" "B"},
-    {"= then = at a line start", "==k", false, "\xD3" "A"},
+    {"=y inside a line", "k=yl", false,
+     "A\x0F"
+     "B"},
+    {"= then another byte at a line start", "=}k\r\n=Jl", false,
+     "\x13"
+     "A\xE0"
+     "B"},
+    {"= then = at a line start", "==k", false,
+     "\xD3"
+     "A"},
     {"= then CR", "kl=\r\nm", false, "AB", DecodeStop::kLoneEscape},
     {"= then LF", "kl=\nm", false, "AB", DecodeStop::kLoneEscape},
     {"= then CR at a line start", "k\r\n=\r\n", false, "A", DecodeStop::kLoneEscape},
     {"= then LF at a line start", "=\n", false, "", DecodeStop::kLoneEscape},
-    {"a doubled dot, raw", "..kl\r\n..\r\n", true, "\x04" "AB\x04"},
-    {"a doubled dot, not raw", "..kl\r\n", false, "\x04\x04" "AB"},
-    {"a lone dot, raw", ".kl\r\n.\r\n.", true, "\x04" "AB\x04\x04"},
-    {"three dots, raw", "...k", true, "\x04\x04" "A"},
+    {"a doubled dot, raw", "..kl\r\n..\r\n", true,
+     "\x04"
+     "AB\x04"},
+    {"a doubled dot, not raw", "..kl\r\n", false,
+     "\x04\x04"
+     "AB"},
+    {"a lone dot, raw", ".kl\r\n.\r\n.", true,
+     "\x04"
+     "AB\x04\x04"},
+    {"three dots, raw", "...k", true,
+     "\x04\x04"
+     "A"},
     {"dots inside a line, raw", "k..\r\n", true, "A\x04\x04"},
-    {"a dot and CR before a dot, raw", ".\r.k", true, "\x04" "A"},
+    {"a dot and CR before a dot, raw", ".\r.k", true,
+     "\x04"
+     "A"},
     {"a dot and an escape, raw", ".=}.=y", true, "\x04\x13\x04\x0F"},
-    {"a dot before =y, raw", "..=yend", true, "\x04\x0F" "\x3B\x44\x3A"},
+    {"a dot before =y, raw", "..=yend", true,
+     "\x04\x0F"
+     "\x3B\x44\x3A"},
     {"lines of several lengths", "klmno\r\nk\r\n\r\nklm", false, "ABCDEAABC"},
     {"an escape cut off at the end", "kl=", false, "AB"},
     {"= cut off at a line start", "k\n=", false, "A"},
@@ -135,8 +154,8 @@ DecodeRun Reference(const std::string &text, bool raw, std::uint32_t startCrc, c
   DecodeState state;
   state.raw = raw;
   state.crc = startCrc;
-  DecodeRun run = RunInPieces(&DecodeLoopPortable, state, room.data(), text.size(), cuts,
-                              inPlace ? room.data() : out.data());
+  DecodeRun run =
+      RunInPieces(&DecodeLoopPortable, state, room.data(), text.size(), cuts, inPlace ? room.data() : out.data());
   DecodeResult whole{0, 0, DecodeStop::kEndOfText};
   for (const DecodeResult &call : run.calls) {
     whole = {whole.consumed + call.consumed, whole.written + call.written, call.stop};

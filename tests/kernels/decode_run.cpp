@@ -49,7 +49,8 @@ std::string FirstDifference(const DecodeRun &expected, const DecodeRun &actual) 
   if (e.raw != a.raw) difference << "raw changed ";
   if (e.crc != a.crc) difference << "crc " << std::hex << a.crc << " (not " << e.crc << ")" << std::dec << " ";
   if (e.column != a.column) difference << "column " << a.column << " (not " << e.column << ") ";
-  if (e.longestLine != a.longestLine) difference << "longest line " << a.longestLine << " (not " << e.longestLine << ")";
+  if (e.longestLine != a.longestLine)
+    difference << "longest line " << a.longestLine << " (not " << e.longestLine << ")";
   return difference.str();
 }
 

@@ -12,13 +12,13 @@ namespace yenc::test {
 
 struct TextKind {
   const char *what;
-  std::size_t lineLength;        // data characters of a line, give or take a few
-  unsigned escapesPerThousand;   // of the data characters
-  unsigned bareLfPerThousand;    // of the line ends
-  bool dots = false;             // lines that start with "." or ".."
-  bool oddities = false;         // "==", a CR alone, a CR at a line start
-  bool controlLine = false;      // an "=y" line somewhere in the text
-  bool loneEscape = false;       // an "=" before a line's end somewhere
+  std::size_t lineLength;       // data characters of a line, give or take a few
+  unsigned escapesPerThousand;  // of the data characters
+  unsigned bareLfPerThousand;   // of the line ends
+  bool dots = false;            // lines that start with "." or ".."
+  bool oddities = false;        // "==", a CR alone, a CR at a line start
+  bool controlLine = false;     // an "=y" line somewhere in the text
+  bool loneEscape = false;      // an "=" before a line's end somewhere
 };
 
 inline const TextKind kTextKinds[] = {

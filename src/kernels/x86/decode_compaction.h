@@ -61,8 +61,8 @@ YENC_INLINE(YENC_SSSE3_ISA) __m128i BytesOfBits(std::uint32_t bits) {
 // Writes the bytes of `text` whose bit is set in `keep`, in order, each less
 // 42 and less 64 more where its bit is set in `escaped`; returns how many.
 // Writes up to 16 bytes from `out`, none past the 16th.
-YENC_INLINE(YENC_SSSE3_ISA) std::size_t EmitLane(std::uint8_t *out, __m128i text, std::uint32_t keep,
-                                                 std::uint32_t escaped) {
+YENC_INLINE(YENC_SSSE3_ISA)
+std::size_t EmitLane(std::uint8_t *out, __m128i text, std::uint32_t keep, std::uint32_t escaped) {
   const __m128i less = _mm_add_epi8(_mm_set1_epi8(42), _mm_and_si128(BytesOfBits(escaped), _mm_set1_epi8(64)));
   const __m128i decoded = _mm_sub_epi8(text, less);
   const unsigned low = keep & 0xFF;

@@ -46,11 +46,14 @@ std::size_t Emit(std::uint8_t *out, const Window &window, std::uint64_t keep, st
   return static_cast<std::size_t>(_mm_popcnt_u64(keep));
 }
 
-YENC_INLINE(YENC_VECTOR_ISA) std::size_t CountBits(std::uint64_t x) { return static_cast<std::size_t>(_mm_popcnt_u64(x)); }
+YENC_INLINE(YENC_VECTOR_ISA) std::size_t CountBits(std::uint64_t x) {
+  return static_cast<std::size_t>(_mm_popcnt_u64(x));
+}
 
 class FoldedOutputCrc {
  public:
-  YENC_INLINE(YENC_VECTOR_ISA) FoldedOutputCrc(std::uint32_t running, const std::uint8_t *out)
+  YENC_INLINE(YENC_VECTOR_ISA)
+  FoldedOutputCrc(std::uint32_t running, const std::uint8_t *out)
       : running_(running),
         out_(out),
         next_(out),

@@ -34,7 +34,8 @@ YENC_INLINE(YENC_SSE2_ISA) WindowMask Where(const __m128i (&bytes)[kWindowLanes]
 
 YENC_INLINE(YENC_SSE2_ISA) Window LoadWindow(const std::uint8_t *text) {
   Window window;
-  for (int i = 0; i < kWindowLanes; ++i) window.bytes[i] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + 16 * i));
+  for (int i = 0; i < kWindowLanes; ++i)
+    window.bytes[i] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + 16 * i));
   window.equals = Where(window.bytes, '=');
   window.cr = Where(window.bytes, '\r');
   window.lf = Where(window.bytes, '\n');
