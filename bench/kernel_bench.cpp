@@ -25,9 +25,9 @@
 #include <vector>
 
 #include "bench_rounds.h"
+#include "encoder/encoding_passes.h"
 #include "kernels/byte_loop_kernels.h"
 #include "kernels/crc32_kernels.h"
-#include "encoder/encoding_passes.h"
 
 namespace yenc {
 namespace {

@@ -27,7 +27,8 @@ namespace {
 constexpr std::size_t kReadBlockSize = 8192;
 
 std::int32_t LineLength(std::uint8_t selector) {
-  constexpr std::int32_t kSpecial[] = {0, -1, INT32_MIN, INT32_MAX, 127, 128, 129, 997, 16, 31, 32, 33, 63, 64, 65, 200};
+  constexpr std::int32_t kSpecial[] = {0,  -1, INT32_MIN, INT32_MAX, 127, 128, 129, 997,
+                                       16, 31, 32,        33,        63,  64,  65,  200};
   return selector < 0xF0 ? 1 + selector : kSpecial[selector - 0xF0];
 }
 

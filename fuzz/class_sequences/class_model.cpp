@@ -91,8 +91,9 @@ ModelAnswer ModelEncoder::PartJob(const ModelItem *destination) {
     const std::int64_t length = std::min<std::int64_t>(partSize_, size - offset);
     const test::BlockFields fields{lineLength, size, sourceName_, partsEncoded_ + 1, offset, length};
     Deliver(answer, destination,
-            test::ModelBlockChunks(fields, std::string_view(sourceBytes_).substr(static_cast<std::size_t>(offset),
-                                                                                static_cast<std::size_t>(length))));
+            test::ModelBlockChunks(fields,
+                                   std::string_view(sourceBytes_)
+                                       .substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(length))));
   }
   ++partsEncoded_;
   return answer;

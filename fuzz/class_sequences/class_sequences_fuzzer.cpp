@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "class_model.h"
-#include "sequence_input.h"
 #include "kernel32/kernel32.h"
 #include "linux_kernel32/linux_kernel32.h"
 #include "reliability/linked_plugin.h"
+#include "sequence_input.h"
 #include "support/temp_dir.h"
 
 namespace yenc::fuzz {
@@ -99,7 +99,8 @@ class Run {
     host_.properties = !(withholding && (options & 0x04) != 0);
     emulated_host::HostOptions hostOptions;
     // The library writes numbers and the CRC itself where the host's own text would not do.
-    hostOptions.formatZero = (options & 0x10) != 0 ? emulated_host::FormatZero::kEmpty : emulated_host::FormatZero::kDigit;
+    hostOptions.formatZero =
+        (options & 0x10) != 0 ? emulated_host::FormatZero::kEmpty : emulated_host::FormatZero::kDigit;
     hostOptions.hexNegative =
         (options & 0x20) != 0 ? emulated_host::HexNegative::kMinusSign : emulated_host::HexNegative::kBitPattern;
 
@@ -117,7 +118,8 @@ class Run {
       for (int i = 0; i < kObjects; ++i) Renew(i);
       for (operation_ = 0; operation_ < kMostOperations && !input_.Empty(); ++operation_) Step();
       for (auto &object : objects_) object.reset();
-      if (k32::linux_layer::OpenHandleCount() != handlesAtStart_) Differ(operation_, "a handle is left open at the end");
+      if (k32::linux_layer::OpenHandleCount() != handlesAtStart_)
+        Differ(operation_, "a handle is left open at the end");
       const std::string problems = linked.host().ProblemReport();
       if (!problems.empty()) Differ(operation_, "the host reports:\n" + problems);
       linked_ = nullptr;
@@ -172,9 +174,7 @@ class Run {
         stream.plain.emplace(linked_->host().NewPlainObject());
         stream.model = ModelStream::kNoInterface;
         break;
-      default:
-        stream.writer.emplace(linked_->host().NewStreamWriter());
-        stream.model = ModelStream::kWriter;
+      default: stream.writer.emplace(linked_->host().NewStreamWriter()); stream.model = ModelStream::kWriter;
     }
     return stream;
   }
@@ -197,8 +197,8 @@ class Run {
       case 1: {
         const Item source = NewItem();
         const Stream stream = NewStream();
-        Compare(object.EncodeToStream(source.Object(), stream.Object()), model.EncodeToStream(source.model, stream.model),
-                &stream, "EncodeToStream");
+        Compare(object.EncodeToStream(source.Object(), stream.Object()),
+                model.EncodeToStream(source.model, stream.model), &stream, "EncodeToStream");
         break;
       }
       case 2: {
@@ -232,15 +232,15 @@ class Run {
         model.lineLength = lineLength;
         break;
       }
-      default:
-        Renew(i);
+      default: Renew(i);
     }
     CompareStates();
   }
 
   void Compare(bool result, const ModelAnswer &expected, const Stream *stream, const std::string &call) {
     if (result != expected.result) {
-      Differ(operation_, call + " answered " + std::to_string(result) + ", the model " + std::to_string(expected.result));
+      Differ(operation_,
+             call + " answered " + std::to_string(result) + ", the model " + std::to_string(expected.result));
     }
     const std::vector<std::size_t> sizes = Sizes(expected.chunks);
     const std::vector<std::size_t> fileSizes = expected.createdFile ? sizes : std::vector<std::size_t>{};
@@ -252,7 +252,8 @@ class Run {
         Differ(operation_, call + " gave the stream chunks " + Shown((*stream->writer)->ChunkSizes()) + ", the model " +
                                Shown(sizes));
       }
-      if ((*stream->writer)->Data() != Joined(expected.chunks)) Differ(operation_, call + " gave the stream other text");
+      if ((*stream->writer)->Data() != Joined(expected.chunks))
+        Differ(operation_, call + " gave the stream other text");
     }
   }
 

@@ -39,13 +39,20 @@ class DecoderModel {
 
   Expected DecodeToFile(std::size_t file, bool destinationFree) const;
   Expected VerifyFile(std::size_t file) const;
-  void BeginJoin() { joined_.clear(); joining_ = true; brokenJoin_ = false; }
+  void BeginJoin() {
+    joined_.clear();
+    joining_ = true;
+    brokenJoin_ = false;
+  }
   // After the answer came: what the model expected of it, then it takes it in.
   Expected JoinPart(std::size_t file) const;
   void TakeJoinPart(std::size_t file, bool result, std::int32_t code);
   Expected EndJoin() const;
   bool JoinComplete() const;
-  void EndJoinDone() { joining_ = false; joined_.clear(); }
+  void EndJoinDone() {
+    joining_ = false;
+    joined_.clear();
+  }
   bool Joining() const { return joining_; }
 
  private:

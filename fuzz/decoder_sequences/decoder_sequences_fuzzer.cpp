@@ -20,9 +20,9 @@
 
 #include "contract/yenc_decoder.h"
 #include "decoder_model.h"
-#include "sequence_input.h"
 #include "linux_kernel32/linux_kernel32.h"
 #include "reliability/linked_plugin.h"
+#include "sequence_input.h"
 #include "support/temp_dir.h"
 #include "support/yenc_oracle.h"
 
@@ -73,8 +73,8 @@ class Run {
     texts_.push_back(test::WholeBlock("set.bin", source, lineLength));
     for (std::size_t number = 1; number <= parts && number <= kMostParts; ++number) {
       const auto begin = static_cast<std::int64_t>((number - 1) * partSize);
-      const auto end = std::min<std::int64_t>(begin + static_cast<std::int64_t>(partSize),
-                                              static_cast<std::int64_t>(source.size()));
+      const auto end =
+          std::min<std::int64_t>(begin + static_cast<std::int64_t>(partSize), static_cast<std::int64_t>(source.size()));
       files.push_back({"part" + std::to_string(number), static_cast<int>(number), begin + 1, end, false});
       texts_.push_back(test::PartBlock("set.bin", source, partSize, number, lineLength));
     }
@@ -95,12 +95,8 @@ class Run {
         if (value == 0) return;
         text[at] = static_cast<char>(text[at] ^ value);
         break;
-      case 1:
-        text.resize(at);
-        break;
-      default:
-        text.insert(at, 1, static_cast<char>(value));
-        break;
+      case 1: text.resize(at); break;
+      default: text.insert(at, 1, static_cast<char>(value)); break;
     }
     model_->Damage(file);
   }
@@ -114,16 +110,16 @@ class Run {
   void Check(const char *call, const Expected &expected, bool result) {
     const std::int32_t code = decoder_->LastError();
     if (expected.result && *expected.result != result) {
-      Differ(operation_, std::string(call) + " returned " + (result ? "true" : "false") + " with " +
-                             std::to_string(code));
+      Differ(operation_,
+             std::string(call) + " returned " + (result ? "true" : "false") + " with " + std::to_string(code));
     }
     if (expected.code && *expected.code != code) {
       Differ(operation_, std::string(call) + ": LastError " + std::to_string(code) + " where " +
                              std::to_string(*expected.code) + " was expected");
     }
     if (result != (code == kResultOk || code == kResultPartRepeated)) {
-      Differ(operation_, std::string(call) + " returned " + (result ? "true" : "false") + " with " +
-                             std::to_string(code));
+      Differ(operation_,
+             std::string(call) + " returned " + (result ? "true" : "false") + " with " + std::to_string(code));
     }
   }
 
@@ -208,9 +204,7 @@ class Run {
         RemoveDestination();
         break;
       }
-      default:
-        decoder_->SetRawText(input_.Byte() % 2 == 0);
-        break;
+      default: decoder_->SetRawText(input_.Byte() % 2 == 0); break;
     }
   }
 

@@ -4,10 +4,10 @@
 // the plugin failed, 2 the command line is wrong.
 #include <cstdio>
 
-#include "cli/running/decoding_run.h"
-#include "cli/running/encoding_run.h"
 #include "cli/options/options.h"
 #include "cli/options/usage_text.h"
+#include "cli/running/decoding_run.h"
+#include "cli/running/encoding_run.h"
 #include "cli/sources/standard_streams.h"
 
 int main(int argc, char **argv) {

@@ -20,22 +20,22 @@ inline constexpr const char *kDecoderClassName = "YEncDecoder";
 // destination nil, -1007 destination exists, -1602 destination not opened or
 // not written, -10100 refused by the host or the object's state.
 enum DecoderResultCode : std::int32_t {
-  kResultPartRepeated = 2,           // the part was joined before, byte for byte: joined once, true
-  kResultNoBegin = -2001,            // no "=ybegin" line
-  kResultFieldMissing = -2002,       // a control line lacks line, size, name, begin, end or the trailer's size
-  kResultFieldNotNumber = -2003,     // a field that is not a decimal number
-  kResultLoneEscape = -2004,         // a data line ends in a lone "="
-  kResultSizeMismatch = -2005,       // more or fewer bytes than the size or the part's range
-  kResultCrcMismatch = -2006,        // a CRC that differs from the bytes'
-  kResultCrcNotHex = -2007,          // a CRC field not hexadecimal, or of more than 8 digits
-  kResultPartOutsideSize = -2008,    // a part's range lies outside 1 to size
-  kResultPartOverlaps = -2009,       // a part's range overlaps one joined already, with other bytes
-  kResultPartOfOtherSet = -2010,     // a part whose name or size differ from the set's
-  kResultNoEnd = -2011,              // the block has no "=yend" line
-  kResultControlLineTooLong = -2012, // a control line longer than kMaxControlLine
-  kResultTooManyParts = -2013,       // a set of more parts than kMaxJoinParts
-  kResultTrailerMismatch = -2014,    // the trailer's part number differs from the header's
-  kResultJoinIncomplete = -2015,     // EndJoin before every byte of the set came
+  kResultPartRepeated = 2,            // the part was joined before, byte for byte: joined once, true
+  kResultNoBegin = -2001,             // no "=ybegin" line
+  kResultFieldMissing = -2002,        // a control line lacks line, size, name, begin, end or the trailer's size
+  kResultFieldNotNumber = -2003,      // a field that is not a decimal number
+  kResultLoneEscape = -2004,          // a data line ends in a lone "="
+  kResultSizeMismatch = -2005,        // more or fewer bytes than the size or the part's range
+  kResultCrcMismatch = -2006,         // a CRC that differs from the bytes'
+  kResultCrcNotHex = -2007,           // a CRC field not hexadecimal, or of more than 8 digits
+  kResultPartOutsideSize = -2008,     // a part's range lies outside 1 to size
+  kResultPartOverlaps = -2009,        // a part's range overlaps one joined already, with other bytes
+  kResultPartOfOtherSet = -2010,      // a part whose name or size differ from the set's
+  kResultNoEnd = -2011,               // the block has no "=yend" line
+  kResultControlLineTooLong = -2012,  // a control line longer than kMaxControlLine
+  kResultTooManyParts = -2013,        // a set of more parts than kMaxJoinParts
+  kResultTrailerMismatch = -2014,     // the trailer's part number differs from the header's
+  kResultJoinIncomplete = -2015,      // EndJoin before every byte of the set came
 };
 
 // The longest control line read, its line end and the name included.
@@ -69,9 +69,9 @@ struct DecoderProperty {
 };
 
 inline constexpr DecoderProperty kDecoderProperties[] = {
-    {"LastError", "Integer", false},     {"RawText", "Boolean", true},       {"DeclaredSize", "Double", false},
-    {"DeclaredPart", "Integer", false},  {"DeclaredTotal", "Integer", false}, {"CrcMatched", "Boolean", false},
-    {"LongestLine", "Double", false},    {"CrcDigits", "Integer", false},
+    {"LastError", "Integer", false},    {"RawText", "Boolean", true},        {"DeclaredSize", "Double", false},
+    {"DeclaredPart", "Integer", false}, {"DeclaredTotal", "Integer", false}, {"CrcMatched", "Boolean", false},
+    {"LongestLine", "Double", false},   {"CrcDigits", "Integer", false},
 };
 
 inline constexpr std::size_t kDecoderPropertyCount = std::size(kDecoderProperties);

@@ -28,8 +28,7 @@ enum ResultCode : std::int32_t {
 
 // Declarations are exact texts, by which scripts call the methods: no blank
 // after a comma, no result type for EndMultiPart.
-inline constexpr const char *kEncodeToFile =
-    "EncodeToFile(source as FolderItem,destination as FolderItem) as Boolean";
+inline constexpr const char *kEncodeToFile = "EncodeToFile(source as FolderItem,destination as FolderItem) as Boolean";
 inline constexpr const char *kEncodeToStream =
     "EncodeToStream(source as FolderItem,destination as IBinaryStreamWriter) as Boolean";
 inline constexpr const char *kBeginMultiPart = "BeginMultiPart(source as FolderItem,partSize as Integer) as Boolean";
@@ -42,8 +41,8 @@ inline constexpr const char *kSeekPart = "SeekPart(number as Integer) as Boolean
 
 // Every method, in the order of the class's method records.
 inline constexpr const char *kMethodDeclarations[] = {
-    kEncodeToFile,       kEncodeToStream, kBeginMultiPart, kEndMultiPart, kEncodePartToFile,
-    kEncodePartToStream, kPartsDone,      kSeekPart,
+    kEncodeToFile,     kEncodeToStream,     kBeginMultiPart, kEndMultiPart,
+    kEncodePartToFile, kEncodePartToStream, kPartsDone,      kSeekPart,
 };
 
 inline constexpr std::size_t kMethodCount = std::size(kMethodDeclarations);

@@ -26,18 +26,11 @@ std::int32_t BlockReader::Read(std::uint8_t *text, std::size_t length) {
   std::size_t at = 0;
   while (at < length) {
     switch (stage_) {
-      case Stage::kSeeking:
-        at += Seek(text + at, length - at);
-        break;
-      case Stage::kControl:
-        at += Collect(text + at, length - at);
-        break;
-      case Stage::kData:
-        at += Decode(text + at, length - at);
-        break;
+      case Stage::kSeeking: at += Seek(text + at, length - at); break;
+      case Stage::kControl: at += Collect(text + at, length - at); break;
+      case Stage::kData: at += Decode(text + at, length - at); break;
       case Stage::kEnded:
-      case Stage::kRefused:
-        return refusal_;
+      case Stage::kRefused: return refusal_;
     }
   }
   return refusal_;
@@ -114,8 +107,7 @@ std::size_t BlockReader::Decode(std::uint8_t *text, std::size_t length) {
     }
   }
   switch (result.stop) {
-    case DecodeStop::kEndOfText:
-      break;
+    case DecodeStop::kEndOfText: break;
     case DecodeStop::kControlLine:
       // The loop took the "=" of "=y"; the line is read from its "y" on.
       line_[0] = '=';
@@ -123,9 +115,7 @@ std::size_t BlockReader::Decode(std::uint8_t *text, std::size_t length) {
       stage_ = Stage::kControl;
       expect_ = Expect::kEnd;
       break;
-    case DecodeStop::kLoneEscape:
-      Refuse(kResultLoneEscape);
-      return length;
+    case DecodeStop::kLoneEscape: Refuse(kResultLoneEscape); return length;
   }
   return result.consumed;
 }

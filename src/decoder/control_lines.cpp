@@ -114,7 +114,9 @@ ControlLine KindOf(std::string_view afterEqualsY) {
     std::string_view text;
     ControlLine kind;
   };
-  constexpr Keyword kKeywords[] = {{"begin", ControlLine::kBegin}, {"part", ControlLine::kPart}, {"end", ControlLine::kEnd}};
+  constexpr Keyword kKeywords[] = {{"begin", ControlLine::kBegin},
+                                   {"part", ControlLine::kPart},
+                                   {"end", ControlLine::kEnd}};
   for (const Keyword &keyword : kKeywords) {
     if (afterEqualsY.starts_with(keyword.text) &&
         (afterEqualsY.size() == keyword.text.size() || afterEqualsY[keyword.text.size()] == ' ')) {
@@ -126,14 +128,10 @@ ControlLine KindOf(std::string_view afterEqualsY) {
 
 std::string_view FieldsOf(std::string_view afterEqualsY, ControlLine kind) {
   switch (kind) {
-    case ControlLine::kBegin:
-      return From(afterEqualsY, 5);
-    case ControlLine::kPart:
-      return From(afterEqualsY, 4);
-    case ControlLine::kEnd:
-      return From(afterEqualsY, 3);
-    case ControlLine::kOther:
-      break;
+    case ControlLine::kBegin: return From(afterEqualsY, 5);
+    case ControlLine::kPart: return From(afterEqualsY, 4);
+    case ControlLine::kEnd: return From(afterEqualsY, 3);
+    case ControlLine::kOther: break;
   }
   return {};
 }

@@ -5,9 +5,7 @@
 
 namespace yenc {
 
-void InitialiseDecoderData(DecoderData &data) {
-  data = DecoderData{};
-}
+void InitialiseDecoderData(DecoderData &data) { data = DecoderData{}; }
 
 void CleanUpDecoderData(DecoderData &data) {
   AbandonJoin(data);

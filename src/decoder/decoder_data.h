@@ -23,13 +23,13 @@ struct JoinedPart {
 };
 
 struct JoinState {
-  std::uint8_t active;      // between BeginJoin (or BeginVerifyJoin) and EndJoin
-  std::uint8_t failed;      // a part failed to be written: the destination is no good
-  std::uint8_t named;       // a part has passed: the set's name and size are its
-  std::uint8_t hasCrc;      // a part gave the whole set's crc32
-  void *destination;        // the FolderItem written, locked while the join lasts; none to verify only
-  k32::HANDLE file;         // open for writing while the join lasts
-  HostString name;          // the set's name, owned
+  std::uint8_t active;  // between BeginJoin (or BeginVerifyJoin) and EndJoin
+  std::uint8_t failed;  // a part failed to be written: the destination is no good
+  std::uint8_t named;   // a part has passed: the set's name and size are its
+  std::uint8_t hasCrc;  // a part gave the whole set's crc32
+  void *destination;    // the FolderItem written, locked while the join lasts; none to verify only
+  k32::HANDLE file;     // open for writing while the join lasts
+  HostString name;      // the set's name, owned
   std::int64_t size;
   std::uint32_t crc;
   // Parts sorted by their begin, none overlapping, in a host string's text;

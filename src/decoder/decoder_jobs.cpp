@@ -154,7 +154,8 @@ std::int32_t StartSet(JoinState &join, const BlockHeader &header) {
   ReleaseString(join.parts);
   if (header.begin.total > kMaxJoinParts) return kResultTooManyParts;
   const std::int64_t capacity = header.begin.total > 0 ? header.begin.total : kMaxJoinParts;
-  join.parts = BuildString(nullptr, static_cast<std::int32_t>(capacity * static_cast<std::int64_t>(sizeof(JoinedPart))));
+  join.parts =
+      BuildString(nullptr, static_cast<std::int32_t>(capacity * static_cast<std::int64_t>(sizeof(JoinedPart))));
   if (join.parts == nullptr) return kResultRefused;
   join.capacity = capacity;
   join.name = BuildString(header.begin.name.data(), static_cast<std::int32_t>(header.begin.name.size()));

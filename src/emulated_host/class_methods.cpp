@@ -12,8 +12,8 @@ void RequireMethods(const RegisteredClass &registered, std::span<const char *con
       throw std::invalid_argument("class " + registered.Name() + " has no method " + std::string(name));
     }
     if (method->declaration != declaration) {
-      throw std::invalid_argument("class " + registered.Name() + " declares \"" + method->declaration +
-                                  "\" where \"" + declaration + "\" is expected");
+      throw std::invalid_argument("class " + registered.Name() + " declares \"" + method->declaration + "\" where \"" +
+                                  declaration + "\" is expected");
     }
   }
 }

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "emulated_host/current_host.h"
-#include "emulated_host/served_routines.h"
 #include "emulated_host/renderings.h"
+#include "emulated_host/served_routines.h"
 
 namespace emulated_host::routines {
 

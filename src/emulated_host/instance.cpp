@@ -18,7 +18,8 @@ std::size_t ObjectSize(const RegisteredClass &registered) {
 }  // namespace
 
 Instance::Instance(const RegisteredClass &registered)
-    : class_(registered), memory_(static_cast<unsigned char *>(::operator new(ObjectSize(registered), kObjectAlignment))) {
+    : class_(registered),
+      memory_(static_cast<unsigned char *>(::operator new(ObjectSize(registered), kObjectAlignment))) {
   std::memset(memory_, 0, ObjectSize(registered));
 }
 

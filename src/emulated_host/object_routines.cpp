@@ -43,9 +43,8 @@ HostString REALpathFromFolderItem(void *folderItem) {
 
 std::uint8_t REALGetPropValueString(void *object, const char *property, HostString *out) {
   Host &host = CurrentHost("REALGetPropValueString");
-  host.Calls().Trace([&] {
-    return "REALGetPropValueString(" + host.Objects().Label(object) + "," + Text(property) + ")";
-  });
+  host.Calls().Trace(
+      [&] { return "REALGetPropValueString(" + host.Objects().Label(object) + "," + Text(property) + ")"; });
   if (out == nullptr) {
     host.AddProblem("REALGetPropValueString was given no slot for the string");
     return 0;
@@ -67,8 +66,8 @@ std::uint8_t fileExistsGetter(void *folderItem, std::int32_t zero) {
 void *GetInterfaceRoutine(void *object, const char *interfaceName, const char *routineName) {
   Host &host = CurrentHost("GetInterfaceRoutine");
   host.Calls().Trace([&] {
-    return "GetInterfaceRoutine(" + host.Objects().Label(object) + "," + Text(interfaceName) + "," +
-           Text(routineName) + ")";
+    return "GetInterfaceRoutine(" + host.Objects().Label(object) + "," + Text(interfaceName) + "," + Text(routineName) +
+           ")";
   });
   if (Found<StreamWriter>(host, object, "GetInterfaceRoutine") == nullptr || interfaceName == nullptr ||
       routineName == nullptr || std::strcmp(interfaceName, "IBinaryStreamWriter") != 0 ||
@@ -80,7 +79,8 @@ void *GetInterfaceRoutine(void *object, const char *interfaceName, const char *r
 
 void StreamWrite(void *stream, HostString data) {
   Host &host = CurrentHost("Write");
-  host.Calls().Trace([&] { return "Write(" + host.Objects().Label(stream) + "," + host.Strings().Describe(data) + ")"; });
+  host.Calls().Trace(
+      [&] { return "Write(" + host.Objects().Label(stream) + "," + host.Strings().Describe(data) + ")"; });
   HostObject *object = host.Objects().Find(stream, "Write");
   auto *writer = dynamic_cast<StreamWriter *>(object);
   if (writer == nullptr) {

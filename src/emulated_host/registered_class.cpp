@@ -13,8 +13,7 @@ std::size_t CountAt(const std::intptr_t *definition, std::size_t index, const ch
   return static_cast<std::size_t>(definition[index]);
 }
 
-const std::intptr_t *TableAt(const std::intptr_t *definition, std::size_t index, std::size_t count,
-                             const char *what) {
+const std::intptr_t *TableAt(const std::intptr_t *definition, std::size_t index, std::size_t count, const char *what) {
   const auto *table = reinterpret_cast<const std::intptr_t *>(definition[index]);
   if (table == nullptr && count > 0) throw std::invalid_argument(std::string("no table of ") + what);
   return table;
@@ -49,7 +48,8 @@ RegisteredClass::RegisteredClass(std::intptr_t *definition, std::size_t methodRe
     }
     PropertyRecord property{TextAt(record[1]), TextAt(record[2]), record[4], record[5], record[6]};
     const bool hostAccessed = property.readRoutine == kHostAccess || property.writeRoutine == kHostAccess;
-    if (hostAccessed && (property.offset < 0 || static_cast<std::size_t>(property.offset) + ValueSize(property.type) > instanceSize_)) {
+    if (hostAccessed &&
+        (property.offset < 0 || static_cast<std::size_t>(property.offset) + ValueSize(property.type) > instanceSize_)) {
       throw std::invalid_argument("class " + name_ + ": property " + property.name + " at offset " +
                                   std::to_string(property.offset) + " lies outside the instance size of " +
                                   std::to_string(instanceSize_) + " bytes");

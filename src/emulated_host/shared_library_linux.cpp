@@ -16,8 +16,6 @@ SharedLibrary::SharedLibrary(const std::filesystem::path &path) : handle_(dlopen
 
 SharedLibrary::~SharedLibrary() { dlclose(handle_); }
 
-AnyRoutine SharedLibrary::Routine(const char *name) const {
-  return reinterpret_cast<AnyRoutine>(dlsym(handle_, name));
-}
+AnyRoutine SharedLibrary::Routine(const char *name) const { return reinterpret_cast<AnyRoutine>(dlsym(handle_, name)); }
 
 }  // namespace emulated_host

@@ -19,8 +19,8 @@ HostString REALBuildString(const char *bytesOrNull, std::int32_t length) {
   Host &host = CurrentHost("REALBuildString");
   host.Calls().Trace([&] {
     if (bytesOrNull == nullptr || length < 0) return "REALBuildString(null," + std::to_string(length) + ")";
-    return "REALBuildString(" + Shown({bytesOrNull, static_cast<std::size_t>(length)}) + "," +
-           std::to_string(length) + ")";
+    return "REALBuildString(" + Shown({bytesOrNull, static_cast<std::size_t>(length)}) + "," + std::to_string(length) +
+           ")";
   });
   if (length < 0) {
     host.AddProblem("REALBuildString asked for a negative length, " + std::to_string(length));

@@ -57,8 +57,7 @@ StringTable::Shard &StringTable::ShardOf(const void *address) const {
 std::string_view StringTable::CheckedText(const LiveString &live, std::string_view routine) {
   if (!LengthWithinRoom(live.words.get())) {
     problems_.Add(std::string(routine) + ": string #" + std::to_string(live.serial) + " has the length word " +
-                  std::to_string(live.words[3]) + ", outside its room of " + std::to_string(live.words[2]) +
-                  " bytes");
+                  std::to_string(live.words[3]) + ", outside its room of " + std::to_string(live.words[2]) + " bytes");
   }
   return TextWithinRoom(live.words.get());
 }
@@ -112,8 +111,8 @@ StringTable::Borrowed StringTable::Borrow(HostString s, std::string_view routine
   }
   const auto released = shard.released.find(s);
   if (released != shard.released.end()) {
-    problems_.Add(std::string(routine) + " was given " +
-                  StringName(released->second.serial, released->second.shown) + " after its release");
+    problems_.Add(std::string(routine) + " was given " + StringName(released->second.serial, released->second.shown) +
+                  " after its release");
   } else {
     problems_.Add(std::string(routine) + " was given " + ShownAddress(s) + ", not a string the host handed out");
   }

@@ -9,10 +9,10 @@
 // its own strings, seldom wait for one another.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
 #include <array>
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -22,8 +22,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "emulated_host/string_record.h"
 #include "emulated_host/problem_log.h"
+#include "emulated_host/string_record.h"
 #include "emulated_host/table_mutex.h"
 
 namespace emulated_host {

@@ -27,8 +27,7 @@ std::string FreshName(const std::filesystem::path &original) {
     const std::lock_guard lock(mutex);
     random = bits();
   }
-  return "emulated-host-" + std::to_string(random) + "-" + std::to_string(++copies) +
-         original.extension().string();
+  return "emulated-host-" + std::to_string(random) + "-" + std::to_string(++copies) + original.extension().string();
 }
 
 }  // namespace
@@ -46,8 +45,8 @@ TemporaryCopy::TemporaryCopy(const std::filesystem::path &original) {
     }
     if (!std::filesystem::exists(candidate)) break;
   }
-  throw std::runtime_error("cannot copy the plugin " + original.string() + " to the temporary folder: " +
-                           error.message());
+  throw std::runtime_error("cannot copy the plugin " + original.string() +
+                           " to the temporary folder: " + error.message());
 }
 
 TemporaryCopy::~TemporaryCopy() {

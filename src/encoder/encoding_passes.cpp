@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "kernels/byte_loop.h"
 #include "encoder/yenc_format.h"
 #include "host/resolved_routines.h"
+#include "kernels/byte_loop.h"
 
 namespace yenc {
 
@@ -32,7 +32,8 @@ struct SourceRead {
 
 SourceRead ReadSource(const EncoderData &data, std::uint8_t *block, std::int32_t request) {
   k32::DWORD count = 0;
-  const bool ok = k32::kernel32.ReadFile(data.SourceFile, block, static_cast<k32::DWORD>(request), &count, nullptr) != 0;
+  const bool ok =
+      k32::kernel32.ReadFile(data.SourceFile, block, static_cast<k32::DWORD>(request), &count, nullptr) != 0;
   return {ok ? static_cast<std::int32_t>(count) : 0, ok};
 }
 
@@ -116,9 +117,8 @@ PassReport EncodeWholeFile(const EncoderData &data, Sink sink) {
 PassReport EncodeNextPart(const EncoderData &data, Sink sink) {
   PassOutput out{};
   if (!StartBlock(out, data, sink)) return {false, false, 0};
-  const std::int64_t partLength = data.NextPartOffset + data.PartSize > data.SourceSize
-                                      ? data.SourceSize - data.NextPartOffset
-                                      : data.PartSize;
+  const std::int64_t partLength =
+      data.NextPartOffset + data.PartSize > data.SourceSize ? data.SourceSize - data.NextPartOffset : data.PartSize;
   const std::int64_t partNumber = data.PartsEncoded + 1;
   out.pending = WriteBeginLine(partNumber, data.LineLength, data.SourceSize, data.SourceName, out.text);
   out.pending += WritePartLine(data.NextPartOffset + 1, data.NextPartOffset + partLength, out.text + out.pending);

@@ -38,9 +38,8 @@ OpenedFile OpenPath(HostString path, const OpenArguments &how) {
   }
   const HostString widePath = ConvertString(path, kEncodingUtf16);
   if (widePath == nullptr) return {nullptr, false};
-  const OpenedFile opened = Outcome(wide(reinterpret_cast<const k32::WideChar *>(StringBytes(widePath)),
-                                         how.access, how.share, nullptr, how.disposition,
-                                         k32::kFileAttributeNormal, nullptr));
+  const OpenedFile opened = Outcome(wide(reinterpret_cast<const k32::WideChar *>(StringBytes(widePath)), how.access,
+                                         how.share, nullptr, how.disposition, k32::kFileAttributeNormal, nullptr));
   UnlockString(widePath);
   return opened;
 }

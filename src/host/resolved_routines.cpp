@@ -51,8 +51,8 @@ GlobalSlot hexMethod{"Hex(value as Integer) as String"};
 GlobalSlot rightMethod{"Right(str as String,count as Integer) as String"};
 GlobalSlot lowercaseMethod{"Lowercase(str as String) as String"};
 
-Slot *const kStartupSlots[] = {&convertString, &buildString,  &unlockString,      &unlockObject,
-                               &lockObject,    &addStrings,   &pathFromFolderItem};
+Slot *const kStartupSlots[] = {&convertString, &buildString, &unlockString,      &unlockObject,
+                               &lockObject,    &addStrings,  &pathFromFolderItem};
 Slot *const kOnUseSlots[] = {&hostVersion, &getPropertyString, &fileExists, &interfaceRoutine, &loadGlobalMethod};
 GlobalSlot *const kGlobalSlots[] = {&formatMethod, &hexMethod, &rightMethod, &lowercaseMethod};
 

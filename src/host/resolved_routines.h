@@ -51,7 +51,7 @@ inline constexpr std::uint32_t kEncodingUtf16 = 0x100;
 // Entries looked up on first use.
 double HostVersion();  // 0.0 when the host has no REALGetRBVersion
 bool GetPropertyString(void *object, const char *property, HostString *out);  // false when missing
-std::optional<bool> FileExists(void *folderItem);  // none when the host has no fileExistsGetter
+std::optional<bool> FileExists(void *folderItem);       // none when the host has no fileExistsGetter
 StreamWriteRoutine StreamWriteRoutineOf(void *object);  // none when not offered
 
 // The global methods, loaded through REALLoadGlobalMethod; none while missing.

@@ -62,11 +62,10 @@ inline constexpr DWORD kErrorAlreadyExists = 183u;
 inline HANDLE InvalidHandle() { return reinterpret_cast<HANDLE>(~std::uintptr_t{0}); }
 
 using CreateFileWRoutine = HANDLE(K32_CALL *)(const WideChar *name, DWORD access, DWORD share,
-                                              SecurityAttributes *security, DWORD disposition,
-                                              DWORD flags, HANDLE templateFile);
-using CreateFileARoutine = HANDLE(K32_CALL *)(const char *name, DWORD access, DWORD share,
-                                              SecurityAttributes *security, DWORD disposition,
-                                              DWORD flags, HANDLE templateFile);
+                                              SecurityAttributes *security, DWORD disposition, DWORD flags,
+                                              HANDLE templateFile);
+using CreateFileARoutine = HANDLE(K32_CALL *)(const char *name, DWORD access, DWORD share, SecurityAttributes *security,
+                                              DWORD disposition, DWORD flags, HANDLE templateFile);
 using DeleteFileWRoutine = BOOL(K32_CALL *)(const WideChar *name);
 
 // CreateFileW and DeleteFileW are not in the table: the library finds them at
@@ -75,8 +74,7 @@ using DeleteFileWRoutine = BOOL(K32_CALL *)(const WideChar *name);
 struct Routines {
   CreateFileARoutine CreateFileA;
   BOOL(K32_CALL *ReadFile)(HANDLE file, void *buffer, DWORD toRead, DWORD *read, Overlapped *overlapped);
-  BOOL(K32_CALL *WriteFile)(HANDLE file, const void *buffer, DWORD toWrite, DWORD *written,
-                            Overlapped *overlapped);
+  BOOL(K32_CALL *WriteFile)(HANDLE file, const void *buffer, DWORD toWrite, DWORD *written, Overlapped *overlapped);
   BOOL(K32_CALL *FlushFileBuffers)(HANDLE file);
   BOOL(K32_CALL *CloseHandle)(HANDLE object);
   DWORD(K32_CALL *GetFileSize)(HANDLE file, DWORD *sizeHigh);

@@ -49,8 +49,7 @@ inline void Flush(ByteLoopOutput &out) {
 // The six encoded values that are written as "=" and the value plus 64:
 // NUL, TAB, LF, CR, full stop and the equals sign.
 inline constexpr bool IsEscaped(std::uint8_t encoded) {
-  return encoded == 0x00 || encoded == 0x09 || encoded == 0x0A || encoded == 0x0D || encoded == 0x2E ||
-         encoded == 0x3D;
+  return encoded == 0x00 || encoded == 0x09 || encoded == 0x0A || encoded == 0x0D || encoded == 0x2E || encoded == 0x3D;
 }
 
 using ByteLoopRoutine = void (*)(ByteLoopOutput &out, const std::uint8_t *block, std::size_t length);

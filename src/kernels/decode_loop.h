@@ -65,8 +65,7 @@ using DecodeLoopRoutine = DecodeResult (*)(DecodeState &state, const std::uint8_
                                            std::uint8_t *out);
 
 // The portable reference, byte by byte.
-DecodeResult DecodeLoopPortable(DecodeState &state, const std::uint8_t *text, std::size_t length,
-                                std::uint8_t *out);
+DecodeResult DecodeLoopPortable(DecodeState &state, const std::uint8_t *text, std::size_t length, std::uint8_t *out);
 
 // The decoding loop the decoder runs, chosen at run time.
 DecodeResult RunDecodeLoop(DecodeState &state, const std::uint8_t *text, std::size_t length, std::uint8_t *out);

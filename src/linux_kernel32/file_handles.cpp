@@ -60,8 +60,7 @@ BOOL WriteFile(HANDLE file, const void *buffer, DWORD toWrite, DWORD *bytesWritt
   const std::shared_ptr<OpenFile> open = FindWithAccess(file, kGenericWrite);
   if (!open || overlapped != nullptr) return kFalse;
   const std::scoped_lock lock(open->io);
-  const Transfer written =
-      open->writes.Write(open->descriptor, static_cast<const unsigned char *>(buffer), toWrite);
+  const Transfer written = open->writes.Write(open->descriptor, static_cast<const unsigned char *>(buffer), toWrite);
   *bytesWritten = written.count;
   return ToBool(written.ok);
 }
@@ -125,19 +124,15 @@ DWORD SetFilePointer(HANDLE file, LONG distanceLow, LONG *distanceHigh, DWORD mo
   const std::scoped_lock lock(open->io);
   std::int64_t base = 0;
   switch (moveMethod) {
-    case kFileBegin:
-      break;
-    case kFileCurrent:
-      base = static_cast<std::int64_t>(writes ? open->writes.End() : open->reads.Position());
-      break;
+    case kFileBegin: break;
+    case kFileCurrent: base = static_cast<std::int64_t>(writes ? open->writes.End() : open->reads.Position()); break;
     case kFileEnd: {
       struct stat status;
       if (::fstat(open->descriptor, &status) != 0) return FailedSeek(WindowsErrorOf(errno));
       base = std::max<std::int64_t>(status.st_size, static_cast<std::int64_t>(open->writes.End()));
       break;
     }
-    default:
-      return FailedSeek(kErrorInvalidParameter);
+    default: return FailedSeek(kErrorInvalidParameter);
   }
   const std::int64_t target = base + distance;
   if (target < 0) return FailedSeek(kErrorNegativeSeek);

@@ -34,34 +34,22 @@ std::optional<OpenPlan> PlanOpen(DWORD access, DWORD share, DWORD disposition, D
   const bool writes = (access & kGenericWrite) != 0;
   int mode;
   switch (access) {
-    case kGenericRead:
-      mode = O_RDONLY;
-      break;
-    case kGenericWrite:
-      mode = O_WRONLY;
-      break;
-    case kGenericRead | kGenericWrite:
-      mode = O_RDWR;
-      break;
-    default:
-      return std::nullopt;
+    case kGenericRead: mode = O_RDONLY; break;
+    case kGenericWrite: mode = O_WRONLY; break;
+    case kGenericRead | kGenericWrite: mode = O_RDWR; break;
+    default: return std::nullopt;
   }
   const int common = O_CLOEXEC | O_NOCTTY;
   switch (disposition) {
-    case kCreateNew:
-      return OpenPlan{mode | common | O_CREAT | O_EXCL, false};
+    case kCreateNew: return OpenPlan{mode | common | O_CREAT | O_EXCL, false};
     // CREATE_ALWAYS empties the file even for a handle that only reads, so the descriptor must be able to.
-    case kCreateAlways:
-      return OpenPlan{(writes ? mode : O_RDWR) | common | O_CREAT, true};
-    case kOpenExisting:
-      return OpenPlan{mode | common, false};
-    case kOpenAlways:
-      return OpenPlan{mode | common | O_CREAT, false};
+    case kCreateAlways: return OpenPlan{(writes ? mode : O_RDWR) | common | O_CREAT, true};
+    case kOpenExisting: return OpenPlan{mode | common, false};
+    case kOpenAlways: return OpenPlan{mode | common | O_CREAT, false};
     case kTruncateExisting:
       if (!writes) return std::nullopt;
       return OpenPlan{mode | common, true};
-    default:
-      return std::nullopt;
+    default: return std::nullopt;
   }
 }
 
@@ -143,8 +131,8 @@ HANDLE CreateFileW(const WideChar *name, DWORD access, DWORD share, SecurityAttr
   return OpenPath(path, access, share, disposition, flags);
 }
 
-HANDLE CreateFileA(const char *name, DWORD access, DWORD share, SecurityAttributes *, DWORD disposition,
-                   DWORD flags, HANDLE) {
+HANDLE CreateFileA(const char *name, DWORD access, DWORD share, SecurityAttributes *, DWORD disposition, DWORD flags,
+                   HANDLE) {
   if (name == nullptr) return Refused(kErrorInvalidName);
   return OpenPath(name, access, share, disposition, flags);
 }

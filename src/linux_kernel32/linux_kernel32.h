@@ -10,10 +10,10 @@
 
 namespace k32::linux_layer {
 
-HANDLE CreateFileW(const WideChar *name, DWORD access, DWORD share, SecurityAttributes *security,
-                   DWORD disposition, DWORD flags, HANDLE templateFile);
-HANDLE CreateFileA(const char *name, DWORD access, DWORD share, SecurityAttributes *security,
-                   DWORD disposition, DWORD flags, HANDLE templateFile);
+HANDLE CreateFileW(const WideChar *name, DWORD access, DWORD share, SecurityAttributes *security, DWORD disposition,
+                   DWORD flags, HANDLE templateFile);
+HANDLE CreateFileA(const char *name, DWORD access, DWORD share, SecurityAttributes *security, DWORD disposition,
+                   DWORD flags, HANDLE templateFile);
 BOOL ReadFile(HANDLE file, void *buffer, DWORD toRead, DWORD *read, Overlapped *overlapped);
 BOOL WriteFile(HANDLE file, const void *buffer, DWORD toWrite, DWORD *written, Overlapped *overlapped);
 BOOL FlushFileBuffers(HANDLE file);

@@ -109,7 +109,7 @@ class ReadAhead {
   std::mutex mutex_;
   std::condition_variable blockRead_;  // the caller waits for a block
   std::condition_variable roomMade_;   // the thread waits for room, or to go on, or to stop
-  std::size_t first_ = 0;  // the ring's oldest block, the one the caller serves
+  std::size_t first_ = 0;              // the ring's oldest block, the one the caller serves
   // Blocks read and not yet handed back, from first_ on; changed under
   // mutex_, read without it by a caller spinning for the next block.
   std::atomic<std::size_t> held_ = 0;

@@ -10,8 +10,16 @@ namespace {
 constexpr Word kHostAccess = -1;
 
 constexpr PropertyRecord HostRead(const DecoderProperty &property, std::size_t offset) {
-  return {0, property.name, property.type, 0, kHostAccess, property.writable ? kHostAccess : 0,
-          static_cast<Word>(offset), 0, 0, 0};
+  return {0,
+          property.name,
+          property.type,
+          0,
+          kHostAccess,
+          property.writable ? kHostAccess : 0,
+          static_cast<Word>(offset),
+          0,
+          0,
+          0};
 }
 
 }  // namespace

@@ -23,13 +23,14 @@ std::uint8_t JoinCompleteMethod(void *object);
 std::uint8_t EndJoinMethod(void *object);
 HostString DeclaredNameMethod(void *object);
 
-inline constexpr auto DecoderMethodTable = MethodTableOf(
-    Method(DecodeToFileMethod, kDecodeToFile), Method(VerifyFileMethod, kVerifyFile),
-    Method(BeginJoinMethod, kBeginJoin), Method(BeginVerifyJoinMethod, kBeginVerifyJoin),
-    Method(JoinPartMethod, kJoinPart), Method(JoinCompleteMethod, kJoinComplete), Method(EndJoinMethod, kEndJoin),
-    Method(DeclaredNameMethod, kDeclaredName));
+inline constexpr auto DecoderMethodTable =
+    MethodTableOf(Method(DecodeToFileMethod, kDecodeToFile), Method(VerifyFileMethod, kVerifyFile),
+                  Method(BeginJoinMethod, kBeginJoin), Method(BeginVerifyJoinMethod, kBeginVerifyJoin),
+                  Method(JoinPartMethod, kJoinPart), Method(JoinCompleteMethod, kJoinComplete),
+                  Method(EndJoinMethod, kEndJoin), Method(DeclaredNameMethod, kDeclaredName));
 
-static_assert(DeclaresMethods(DecoderMethodTable, kDecoderMethodDeclarations), "every method of the class, in its order");
+static_assert(DeclaresMethods(DecoderMethodTable, kDecoderMethodDeclarations),
+              "every method of the class, in its order");
 static_assert(sizeof(DecoderMethodTable) == kDecoderMethodCount * kMethodRecordWords * sizeof(Word),
               "a run of four-word records");
 

@@ -68,7 +68,8 @@ YENC_PLUGIN_EXPORT void REALPluginMain(yenc::HostResolver resolver) {
   if (entered.exchange(true)) return;
   KeepResolver(resolver);
   using RegisterPluginVersionRoutine = void (*)(std::int32_t version);
-  const auto registerVersion = reinterpret_cast<RegisterPluginVersionRoutine>(LookUpHostRoutine("RegisterPluginVersion"));
+  const auto registerVersion =
+      reinterpret_cast<RegisterPluginVersionRoutine>(LookUpHostRoutine("RegisterPluginVersion"));
   if (registerVersion != nullptr) registerVersion(kPluginInterfaceVersion);
   if (HostVersion() < kFirstSupportedHost) return;
   // Without every start-up entry no object could work; the class stays unregistered.

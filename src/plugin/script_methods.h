@@ -23,11 +23,12 @@ std::uint8_t SeekPartMethod(void *object, std::int32_t number);
 
 // Each method's routine beside its declaration, in the order of the class's
 // method records.
-inline constexpr auto EncoderMethodTable = MethodTableOf(
-    Method(EncodeToFileMethod, kEncodeToFile), Method(EncodeToStreamMethod, kEncodeToStream),
-    Method(BeginMultiPartMethod, kBeginMultiPart), Method(EndMultiPartMethod, kEndMultiPart),
-    Method(EncodePartToFileMethod, kEncodePartToFile), Method(EncodePartToStreamMethod, kEncodePartToStream),
-    Method(PartsDoneMethod, kPartsDone), Method(SeekPartMethod, kSeekPart));
+inline constexpr auto EncoderMethodTable =
+    MethodTableOf(Method(EncodeToFileMethod, kEncodeToFile), Method(EncodeToStreamMethod, kEncodeToStream),
+                  Method(BeginMultiPartMethod, kBeginMultiPart), Method(EndMultiPartMethod, kEndMultiPart),
+                  Method(EncodePartToFileMethod, kEncodePartToFile),
+                  Method(EncodePartToStreamMethod, kEncodePartToStream), Method(PartsDoneMethod, kPartsDone),
+                  Method(SeekPartMethod, kSeekPart));
 
 static_assert(DeclaresMethods(EncoderMethodTable, kMethodDeclarations), "every method of the class, in its order");
 static_assert(sizeof(EncoderMethodTable) == kMethodCount * kMethodRecordWords * sizeof(Word),

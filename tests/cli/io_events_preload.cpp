@@ -236,7 +236,7 @@ __attribute__((visibility("default"))) int poll(pollfd *watched, nfds_t count, i
 }
 
 __attribute__((visibility("default"))) int renameat2(int fromFolder, const char *from, int toFolder, const char *to,
-                                                    unsigned flags) {
+                                                     unsigned flags) {
   using RenameAt2 = int (*)(int, const char *, int, const char *, unsigned);
   static const RenameAt2 real = Next<RenameAt2>("renameat2");
   Moving(to);

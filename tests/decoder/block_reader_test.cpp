@@ -48,7 +48,11 @@ Outcome ReadText(const std::string &text, std::size_t piece, bool raw = false) {
   return outcome;
 }
 
-const std::string kSource = "\xD6" "abc\x13" "defgh\x04ijklmn\xE0opq\xE3rst\xDF" "\x00\xFF  end";
+const std::string kSource =
+    "\xD6"
+    "abc\x13"
+    "defgh\x04ijklmn\xE0opq\xE3rst\xDF"
+    "\x00\xFF  end";
 
 std::string WholeBlock(std::string_view source, std::int32_t lineLength = 16) {
   return test::WholeBlock("a.bin", source, lineLength);
@@ -74,20 +78,21 @@ void PrintTo(const GoodCase &tested, std::ostream *out) { *out << tested.name; }
 std::vector<GoodCase> GoodCases() {
   const std::string partBytes = kSource.substr(10, 12);
   const std::string part = "=ybegin part=2 total=3 line=128 size=" + std::to_string(kSource.size()) +
-                           " name= spaced  name \r\n=ypart begin=11 end=22\r\n" +
-                           test::ModelDataLines(partBytes, 128) + "=yend size=12 part=2 crc32=0000abcd pcrc32=" +
-                           test::CrcText(partBytes) + "\r\n";
+                           " name= spaced  name \r\n=ypart begin=11 end=22\r\n" + test::ModelDataLines(partBytes, 128) +
+                           "=yend size=12 part=2 crc32=0000abcd pcrc32=" + test::CrcText(partBytes) + "\r\n";
   return {
       {"Whole", WholeBlock(kSource), kSource, false, "a.bin", 0, 1, static_cast<std::int64_t>(kSource.size())},
       {"BareLineFeeds", WithoutCarriageReturns(WholeBlock(kSource)), kSource, false, "a.bin", 0, 1,
        static_cast<std::int64_t>(kSource.size())},
-      {"HeadersAndTrailingText", "Subject: a (1/1)\r\n=yen\r\n=ybeginning\r\n\r\n" + WholeBlock(kSource) +
-       "=ybegin line=1 size=1 name=b\r\n-- \r\n", kSource, false, "a.bin", 0, 1,
-       static_cast<std::int64_t>(kSource.size())},
+      {"HeadersAndTrailingText",
+       "Subject: a (1/1)\r\n=yen\r\n=ybeginning\r\n\r\n" + WholeBlock(kSource) +
+           "=ybegin line=1 size=1 name=b\r\n-- \r\n",
+       kSource, false, "a.bin", 0, 1, static_cast<std::int64_t>(kSource.size())},
       {"Part", part, partBytes, false, "spaced  name", 2, 11, 22},
       {"Empty", "=ybegin line=128 size=0 name=e\r\n=yend size=0 crc32=00000000\r\n", "", false, "e", 0, 1, 0},
-      {"ShortCrcAndNoLastLineEnd", "=ybegin line=128 size=3 name=c\r\n" + test::ModelDataLines("abc", 128) +
-       "=yend crc32=352441c2 size=3", "abc", false, "c", 0, 1, 3},
+      {"ShortCrcAndNoLastLineEnd",
+       "=ybegin line=128 size=3 name=c\r\n" + test::ModelDataLines("abc", 128) + "=yend crc32=352441c2 size=3", "abc",
+       false, "c", 0, 1, 3},
       {"EscapesBeforeAnyByte", "=ybegin line=128 size=3 name=c\r\n=\xCB=\xCC\x8D\r\n=yend size=3 crc32=352441c2\r\n",
        "abc", false, "c", 0, 1, 3},
       {"NegativeLineLength", test::WholeBlock("a.bin", kSource, -3), kSource, false, "a.bin", 0, 1,
@@ -159,8 +164,10 @@ std::vector<BadCase> BadCases() {
       {"TrailerSizeDiffers", Replaced(good, "=yend size=" + size, "=yend size=9"), kResultSizeMismatch},
       {"TrailerWithoutSize", Replaced(good, "=yend size=" + size, "=yend"), kResultFieldMissing},
       {"FlippedByte", Replaced(good, "\x8B\x8C", "\x8B\x8D"), kResultCrcMismatch},
-      {"WrongCrc", Replaced(good, "crc32=" + test::CrcText(kSource), "crc32=" + test::CrcText("other")), kResultCrcMismatch},
-      {"CrcOfNineDigits", Replaced(good, "crc32=" + test::CrcText(kSource), "crc32=0" + test::CrcText(kSource)), kResultCrcNotHex},
+      {"WrongCrc", Replaced(good, "crc32=" + test::CrcText(kSource), "crc32=" + test::CrcText("other")),
+       kResultCrcMismatch},
+      {"CrcOfNineDigits", Replaced(good, "crc32=" + test::CrcText(kSource), "crc32=0" + test::CrcText(kSource)),
+       kResultCrcNotHex},
       {"CrcNotHex", Replaced(good, "crc32=" + test::CrcText(kSource), "crc32=12g4"), kResultCrcNotHex},
       {"EmptyCrc", Replaced(good, "crc32=" + test::CrcText(kSource), "crc32="), kResultCrcNotHex},
       {"NoEnd", Replaced(good, "=yend", "=yenx"), kResultNoEnd},

@@ -48,13 +48,13 @@ TEST_F(ConvertStringTest, BytesThatAreNotUtf8BecomeLoneSurrogates) {
     std::u16string units;
   };
   const Case cases[] = {
-      {"\xC3", u"\xDCC3"},                                  // a sequence cut short at the end
-      {"\xC0\xAF", u"\xDCC0\xDCAF"},                        // overlong
-      {"\xED\xA0\x80", u"\xDCED\xDCA0\xDC80"},              // a surrogate in UTF-8
-      {"\xF4\x90\x80\x80", u"\xDCF4\xDC90\xDC80\xDC80"},    // past U+10FFFF
-      {"a\x80", u"a\xDC80"},                                // a lone continuation byte
-      {"caf\xE9.bin", u"caf\xDCE9.bin"},                     // Latin-1
-      {"\xE2\x82x\xC3\xA9", u"\xDCE2\xDC82x\u00E9"},        // cut short before a good one
+      {"\xC3", u"\xDCC3"},                                // a sequence cut short at the end
+      {"\xC0\xAF", u"\xDCC0\xDCAF"},                      // overlong
+      {"\xED\xA0\x80", u"\xDCED\xDCA0\xDC80"},            // a surrogate in UTF-8
+      {"\xF4\x90\x80\x80", u"\xDCF4\xDC90\xDC80\xDC80"},  // past U+10FFFF
+      {"a\x80", u"a\xDC80"},                              // a lone continuation byte
+      {"caf\xE9.bin", u"caf\xDCE9.bin"},                  // Latin-1
+      {"\xE2\x82x\xC3\xA9", u"\xDCE2\xDC82x\u00E9"},      // cut short before a good one
       {"\xFF\xFE", u"\xDCFF\xDCFE"},
   };
   for (const Case &c : cases) {

@@ -58,13 +58,11 @@ const std::intptr_t properties[20] = {
 };
 
 const std::intptr_t methods[8] = {
-    Word(&Add), 0, Word("Add(amount as Integer) as Integer"), 0,
-    Word(&Reset), 0, Word("Reset()"), 0,
+    Word(&Add), 0, Word("Add(amount as Integer) as Integer"), 0, Word(&Reset), 0, Word("Reset()"), 0,
 };
 
 const std::intptr_t shortMethods[6] = {
-    methods[0], 0, methods[2],
-    methods[4], 0, methods[6],
+    methods[0], 0, methods[2], methods[4], 0, methods[6],
 };
 
 bool entered = false;
@@ -78,9 +76,17 @@ FAKE_PLUGIN_EXPORT void REALPluginMain(Resolver resolver) {
   const double version = reinterpret_cast<double (*)()>(resolver("REALGetRBVersion"))();
   buildString = reinterpret_cast<HostString (*)(const char *, std::int32_t)>(resolver("REALBuildString"));
   unlockString = reinterpret_cast<void (*)(HostString)>(resolver("REALUnlockString"));
-  const std::intptr_t words[21] = {8,          Word("Tally"), 0, sizeof(TallyData), 0,
-                                   Word(&Construct), Word(&Destruct), Word(properties), 2,
-                                   Word(version < 5.9 ? shortMethods : methods), 2};
+  const std::intptr_t words[21] = {8,
+                                   Word("Tally"),
+                                   0,
+                                   sizeof(TallyData),
+                                   0,
+                                   Word(&Construct),
+                                   Word(&Destruct),
+                                   Word(properties),
+                                   2,
+                                   Word(version < 5.9 ? shortMethods : methods),
+                                   2};
   for (std::size_t i = 0; i < 21; ++i) definition[i] = words[i];
   reinterpret_cast<void (*)(std::intptr_t *)>(resolver("PluginRegisterClass"))(definition);
 }

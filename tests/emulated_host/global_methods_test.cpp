@@ -37,8 +37,14 @@ TEST_F(GlobalMethodsTest, FormatGivesPlainDecimalDigits) {
     double number;
     const char *text;
   } cases[] = {
-      {0, "0"},         {25, "25"},          {128, "128"}, {1000000, "1000000"}, {-1003, "-1003"},
-      {-1, "-1"},       {INT_MAX, "2147483647"},            {INT_MIN, "-2147483648"},
+      {0, "0"},
+      {25, "25"},
+      {128, "128"},
+      {1000000, "1000000"},
+      {-1003, "-1003"},
+      {-1, "-1"},
+      {INT_MAX, "2147483647"},
+      {INT_MIN, "-2147483648"},
       {4294967295.0, "4294967295"},
   };
   for (const auto &c : cases) EXPECT_EQ(Formatted(c.number), c.text) << c.number;
@@ -49,8 +55,14 @@ TEST_F(GlobalMethodsTest, HexGivesTheDigitsOfTheBitPattern) {
     std::int32_t value;
     const char *text;
   } cases[] = {
-      {0, "0"}, {10, "A"}, {255, "FF"}, {0xABCD, "ABCD"}, {0x7FFFFFFF, "7FFFFFFF"}, {-1, "FFFFFFFF"},
-      {INT_MIN, "80000000"}, {static_cast<std::int32_t>(0xCBF43926u), "CBF43926"},
+      {0, "0"},
+      {10, "A"},
+      {255, "FF"},
+      {0xABCD, "ABCD"},
+      {0x7FFFFFFF, "7FFFFFFF"},
+      {-1, "FFFFFFFF"},
+      {INT_MIN, "80000000"},
+      {static_cast<std::int32_t>(0xCBF43926u), "CBF43926"},
   };
   for (const auto &c : cases) EXPECT_EQ(Hexed(c.value), c.text) << c.value;
 }
@@ -61,7 +73,11 @@ TEST_F(GlobalMethodsTest, RightGivesTheLastBytes) {
     std::int32_t count;
     const char *right;
   } cases[] = {
-      {"00000000ABCD", 8, "0000ABCD"}, {"abc", 8, "abc"}, {"abc", 3, "abc"}, {"abc", 0, ""}, {"abc", -2, ""},
+      {"00000000ABCD", 8, "0000ABCD"},
+      {"abc", 8, "abc"},
+      {"abc", 3, "abc"},
+      {"abc", 0, ""},
+      {"abc", -2, ""},
       {"", 8, ""},
   };
   for (const auto &c : cases) {

@@ -35,14 +35,16 @@ class HostTest : public ::testing::Test {
 
   const std::filesystem::path &Folder() {
     if (folder_.empty()) {
-      folder_ = std::filesystem::temp_directory_path() / ("emulated-host-test-" + std::to_string(std::random_device{}()));
+      folder_ =
+          std::filesystem::temp_directory_path() / ("emulated-host-test-" + std::to_string(std::random_device{}()));
       std::filesystem::create_directories(folder_);
     }
     return folder_;
   }
 
   std::filesystem::path MakeFile(std::string_view name, std::string_view content = "data") {
-    const std::filesystem::path path = Folder() / std::filesystem::path(std::u8string(reinterpret_cast<const char8_t *>(name.data()), name.size()));
+    const std::filesystem::path path =
+        Folder() / std::filesystem::path(std::u8string(reinterpret_cast<const char8_t *>(name.data()), name.size()));
     std::ofstream(path, std::ios::binary) << content;
     return path;
   }

@@ -59,8 +59,8 @@ TEST_F(LoaderTest, PluginMainRegistersItsClassThroughTheResolver) {
   EXPECT_EQ(tally.MethodRecordWords(), 4u);
   EXPECT_THAT(tally.Methods(), ElementsAre(Field(&MethodRecord::declaration, "Add(amount as Integer) as Integer"),
                                            Field(&MethodRecord::declaration, "Reset()")));
-  EXPECT_THAT(tally.Properties(), ElementsAre(Field(&PropertyRecord::name, "Total"),
-                                              Field(&PropertyRecord::name, "Calls")));
+  EXPECT_THAT(tally.Properties(),
+              ElementsAre(Field(&PropertyRecord::name, "Total"), Field(&PropertyRecord::name, "Calls")));
 }
 
 TEST_F(LoaderTest, ObjectsAreMadeAndDrivenThroughTheRecords) {
@@ -88,8 +88,7 @@ TEST_F(LoaderTest, DestructorRunsWithTheLastReference) {
   void *object = tally.Object();
   tally.Release();
   // The constructor's string is still held: the destructor has not run yet.
-  EXPECT_THAT(host_.Problems(),
-              ElementsAre("string #1 \"tally\" was never released", "Tally#1 still has 1 reference"));
+  EXPECT_THAT(host_.Problems(), ElementsAre("string #1 \"tally\" was never released", "Tally#1 still has 1 reference"));
   routines::REALUnlockObject(object);
 }
 

@@ -93,8 +93,8 @@ TEST_F(StringViolationsTest, ReleaseOfUnknownAddressIsReported) {
 TEST_F(StringViolationsTest, LeftoverStringsAreListedInOrder) {
   const HostString a = routines::REALBuildString("first", 5);
   const HostString b = routines::REALBuildString(nullptr, 100);
-  EXPECT_THAT(host_.Problems(), ElementsAre("string #1 \"first\" was never released",
-                                            "string #2 <100 bytes> was never released"));
+  EXPECT_THAT(host_.Problems(),
+              ElementsAre("string #1 \"first\" was never released", "string #2 <100 bytes> was never released"));
   routines::REALUnlockString(a);
   routines::REALUnlockString(b);
   EXPECT_THAT(host_.Problems(), IsEmpty());

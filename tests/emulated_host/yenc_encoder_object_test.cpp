@@ -73,20 +73,43 @@ const std::intptr_t properties[20] = {
 };
 
 std::intptr_t methods[32] = {
-    Word(&EncodeToFile), 0, Word("EncodeToFile(source as FolderItem,destination as FolderItem) as Boolean"), 0,
-    Word(&EncodeToStream), 0,
-    Word("EncodeToStream(source as FolderItem,destination as IBinaryStreamWriter) as Boolean"), 0,
-    Word(&BeginMultiPart), 0, Word("BeginMultiPart(source as FolderItem,partSize as Integer) as Boolean"), 0,
-    Word(&EndMultiPart), 0, Word("EndMultiPart()"), 0,
-    Word(&EncodePartToFile), 0, Word("EncodePartToFile(destination as FolderItem) as Boolean"), 0,
-    Word(&EncodePartToStream), 0, Word("EncodePartToStream(destination as IBinaryStreamWriter) as Boolean"), 0,
-    Word(&PartsDone), 0, Word("PartsDone() as Boolean"), 0,
-    Word(&SeekPart), 0, Word("SeekPart(number as Integer) as Boolean"), 0,
+    Word(&EncodeToFile),
+    0,
+    Word("EncodeToFile(source as FolderItem,destination as FolderItem) as Boolean"),
+    0,
+    Word(&EncodeToStream),
+    0,
+    Word("EncodeToStream(source as FolderItem,destination as IBinaryStreamWriter) as Boolean"),
+    0,
+    Word(&BeginMultiPart),
+    0,
+    Word("BeginMultiPart(source as FolderItem,partSize as Integer) as Boolean"),
+    0,
+    Word(&EndMultiPart),
+    0,
+    Word("EndMultiPart()"),
+    0,
+    Word(&EncodePartToFile),
+    0,
+    Word("EncodePartToFile(destination as FolderItem) as Boolean"),
+    0,
+    Word(&EncodePartToStream),
+    0,
+    Word("EncodePartToStream(destination as IBinaryStreamWriter) as Boolean"),
+    0,
+    Word(&PartsDone),
+    0,
+    Word("PartsDone() as Boolean"),
+    0,
+    Word(&SeekPart),
+    0,
+    Word("SeekPart(number as Integer) as Boolean"),
+    0,
 };
 
 void StandInMain(Resolver resolver) {
-  const std::intptr_t words[21] = {8, Word("YEncEncoder"), 0, sizeof(StandInData), 0, Word(&Construct), 0,
-                                   Word(properties), 2, Word(methods), 8};
+  const std::intptr_t words[21] = {8, Word("YEncEncoder"), 0, sizeof(StandInData), 0, Word(&Construct),
+                                   0, Word(properties),    2, Word(methods),       8};
   std::memcpy(definition, words, sizeof words);
   reinterpret_cast<void (*)(std::intptr_t *)>(resolver("PluginRegisterClass"))(definition);
 }
@@ -131,9 +154,9 @@ TEST(YEncEncoderObjectTest, EveryCallReachesItsRoutineWithItsArguments) {
     EXPECT_TRUE(encoder.SeekPart(17));
     EXPECT_EQ(encoder.LastError(), -7);
     EXPECT_EQ(data.partSize, 17);
-    EXPECT_THAT(host.Problems(), ElementsAre("FolderItem#1 (/nowhere/source.bin) still has 1 reference",
-                                             "StreamWriter#2 still has 1 reference",
-                                             "YEncEncoder#3 still has 1 reference"));
+    EXPECT_THAT(host.Problems(),
+                ElementsAre("FolderItem#1 (/nowhere/source.bin) still has 1 reference",
+                            "StreamWriter#2 still has 1 reference", "YEncEncoder#3 still has 1 reference"));
 
     EXPECT_TRUE(encoder.PartsDone());
   }

@@ -200,13 +200,11 @@ TEST_P(UnwritableDestination, EndsAWholeJobWithBothFilesClosed) {
 
 INSTANTIATE_TEST_SUITE_P(
     Destinations, UnwritableDestination,
-    ::testing::Values(UnwritableCase{"missing_folder", "no-folder/part.txt", PathAnswer::kPath, false,
-                                     kResultDestinationNotWritten},
-                      UnwritableCase{"exists_already", "there.txt", PathAnswer::kPath, true,
-                                     kResultDestinationExists},
-                      UnwritableCase{"no_path", "part.txt", PathAnswer::kNoPath, false, kResultDestinationNotWritten},
-                      UnwritableCase{"no_utf16_path", "part.txt", PathAnswer::kNoUtf16, false,
-                                     kResultDestinationNotWritten}),
+    ::testing::Values(
+        UnwritableCase{"missing_folder", "no-folder/part.txt", PathAnswer::kPath, false, kResultDestinationNotWritten},
+        UnwritableCase{"exists_already", "there.txt", PathAnswer::kPath, true, kResultDestinationExists},
+        UnwritableCase{"no_path", "part.txt", PathAnswer::kNoPath, false, kResultDestinationNotWritten},
+        UnwritableCase{"no_utf16_path", "part.txt", PathAnswer::kNoUtf16, false, kResultDestinationNotWritten}),
     [](const auto &param) { return std::string(param.param.label); });
 
 // Refused or failed starts of a job, after an earlier job whose name is held
@@ -258,9 +256,7 @@ INSTANTIATE_TEST_SUITE_P(
                         [](JobTest &, EncoderData &d) { return SetUpMultiPart(d, nullptr, 10); }, kResultSourceNil,
                         "first.bin"},
         FailedStartCase{"missing_source",
-                        [](JobTest &test, EncoderData &d) {
-                          return SetUpMultiPart(d, test.Item("missing.bin"), 10);
-                        },
+                        [](JobTest &test, EncoderData &d) { return SetUpMultiPart(d, test.Item("missing.bin"), 10); },
                         kResultOpenFailed, "missing.bin"},
         FailedStartCase{"whole_job_of_missing_source",
                         [](JobTest &test, EncoderData &d) {
@@ -328,26 +324,26 @@ TEST_P(NewJobWhilePartsPending, ClosesTheOldSource) {
   EXPECT_EQ(emulated_host::OpenHandleCount(), handles);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Jobs, NewJobWhilePartsPending,
-    ::testing::Values(NewJobCase{"whole_job",
-                                 [](JobTest &, EncoderData &d, void *source) {
-                                   RecordingSink to;
-                                   const bool done = RunWholeJob(d, nullptr, source, to.sink());
-                                   EXPECT_EQ(to.text(), WholeBlock("second.bin", Letters(30)));
-                                   EXPECT_TRUE(PartsDone(d));
-                                   return done;
-                                 }},
-                      NewJobCase{"set_up",
-                                 [](JobTest &, EncoderData &d, void *source) {
-                                   const bool done = SetUpMultiPart(d, source, 20);
-                                   EXPECT_EQ(d.PartCount, 2);
-                                   RecordingSink to;
-                                   EXPECT_TRUE(RunPartJob(d, nullptr, to.sink()));
-                                   EXPECT_EQ(to.text(), PartBlock("second.bin", Letters(30), 20, 1));
-                                   return done;
-                                 }}),
-    [](const auto &param) { return std::string(param.param.label); });
+INSTANTIATE_TEST_SUITE_P(Jobs, NewJobWhilePartsPending,
+                         ::testing::Values(NewJobCase{"whole_job",
+                                                      [](JobTest &, EncoderData &d, void *source) {
+                                                        RecordingSink to;
+                                                        const bool done = RunWholeJob(d, nullptr, source, to.sink());
+                                                        EXPECT_EQ(to.text(), WholeBlock("second.bin", Letters(30)));
+                                                        EXPECT_TRUE(PartsDone(d));
+                                                        return done;
+                                                      }},
+                                           NewJobCase{"set_up",
+                                                      [](JobTest &, EncoderData &d, void *source) {
+                                                        const bool done = SetUpMultiPart(d, source, 20);
+                                                        EXPECT_EQ(d.PartCount, 2);
+                                                        RecordingSink to;
+                                                        EXPECT_TRUE(RunPartJob(d, nullptr, to.sink()));
+                                                        EXPECT_EQ(to.text(),
+                                                                  PartBlock("second.bin", Letters(30), 20, 1));
+                                                        return done;
+                                                      }}),
+                         [](const auto &param) { return std::string(param.param.label); });
 
 // Two jobs in a row: the first name is released before the second is read.
 TEST_F(JobTest, SecondJobReleasesTheFirstNameBeforeReadingItsOwn) {
@@ -500,13 +496,13 @@ TEST_F(JobTest, SourceOver2GiBIsEncodedInPartsWith64BitFields) {
     CountingSink counted;
     ASSERT_TRUE(RunPartJob(data, nullptr, counted.sink()));
     EXPECT_EQ(data.LastError, kResultOk);
-    const std::string head = "=ybegin part=" + std::to_string(part) + " line=128" + size + "=ypart " +
-                             ranges[part - 1] + "\r\n";
+    const std::string head =
+        "=ybegin part=" + std::to_string(part) + " line=128" + size + "=ypart " + ranges[part - 1] + "\r\n";
     EXPECT_THAT(counted.first, StartsWith(head));
     const std::uint64_t length = part < 3 ? kPartSize : 100;
     const std::string crc = part < 3 ? "" : CrcText(std::string(100, '\0'));
-    EXPECT_THAT(counted.trailer, StartsWith("=yend size=" + std::to_string(length) + " part=" +
-                                            std::to_string(part) + " pcrc32=" + crc));
+    EXPECT_THAT(counted.trailer, StartsWith("=yend size=" + std::to_string(length) + " part=" + std::to_string(part) +
+                                            " pcrc32=" + crc));
     EXPECT_EQ(counted.bytes, head.size() + ZeroDataLength(length) + counted.trailer.size());
   }
   EXPECT_TRUE(PartsDone(data));

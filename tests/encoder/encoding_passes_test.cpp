@@ -1,8 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <random>
 #include <ostream>
+#include <random>
 #include <string>
 
 #include "encoder/encoding_passes.h"
@@ -42,8 +42,8 @@ TEST_P(WholeFileExamples, GiveExactTextInTwoSinkCalls) {
   const PassReport report = EncodeWholeFile(data, sink.sink());
   ASSERT_TRUE(report.made);
 
-  const std::string begin = "=ybegin line=" + std::to_string(c.lineLength) +
-                            " size=" + std::to_string(c.source.size()) + " name=abc.bin\r\n";
+  const std::string begin =
+      "=ybegin line=" + std::to_string(c.lineLength) + " size=" + std::to_string(c.source.size()) + " name=abc.bin\r\n";
   const std::string end = "=yend size=" + std::to_string(c.source.size()) + " crc32=" + c.crcText + " \r\n";
   EXPECT_THAT(sink.chunks(), ElementsAre(begin + c.dataLines, end));
   EXPECT_FALSE(report.lacksData);
@@ -52,14 +52,16 @@ TEST_P(WholeFileExamples, GiveExactTextInTwoSinkCalls) {
 
 INSTANTIATE_TEST_SUITE_P(
     Examples, WholeFileExamples,
-    ::testing::Values(
-        WholeFileCase{"abc", "abc", 128, "\x8B\x8C\x8D\r\n", "352441c2"},
-        WholeFileCase{"escapes", "\xD6\xDF\xE0\xE3\x13\x04", 128, "=@=I=J=M=}=n\r\n", "65591c53"},
-        WholeFileCase{"pair_passes_line_length", "abc\x13" "a", 4, "\x8B\x8C\x8D=}\r\n\x8B\r\n", "e294f34d"},
-        WholeFileCase{"no_second_line_break", "abc", 3, "\x8B\x8C\x8D\r\n", "352441c2"},
-        WholeFileCase{"line_length_zero", "ab", 0, "\x8B\r\n\x8C\r\n", "9e83486d"},
-        WholeFileCase{"line_length_negative", "ab", -7, "\x8B\r\n\x8C\r\n", "9e83486d"},
-        WholeFileCase{"space_unescaped", "\xF6", 128, " \r\n", "86dcb8a4"}),
+    ::testing::Values(WholeFileCase{"abc", "abc", 128, "\x8B\x8C\x8D\r\n", "352441c2"},
+                      WholeFileCase{"escapes", "\xD6\xDF\xE0\xE3\x13\x04", 128, "=@=I=J=M=}=n\r\n", "65591c53"},
+                      WholeFileCase{"pair_passes_line_length",
+                                    "abc\x13"
+                                    "a",
+                                    4, "\x8B\x8C\x8D=}\r\n\x8B\r\n", "e294f34d"},
+                      WholeFileCase{"no_second_line_break", "abc", 3, "\x8B\x8C\x8D\r\n", "352441c2"},
+                      WholeFileCase{"line_length_zero", "ab", 0, "\x8B\r\n\x8C\r\n", "9e83486d"},
+                      WholeFileCase{"line_length_negative", "ab", -7, "\x8B\r\n\x8C\r\n", "9e83486d"},
+                      WholeFileCase{"space_unescaped", "\xF6", 128, " \r\n", "86dcb8a4"}),
     [](const auto &param) { return std::string(param.param.label); });
 
 TEST_F(PassTest, EmptySourceGivesBeginLineThenEndLineAfterOneRead) {
@@ -135,8 +137,8 @@ TEST_F(PassTest, SinkThatOverwritesTheLengthWordChangesNothing) {
   OpenSource(source);
   sink.during_call = [](HostString buffer, std::size_t) { SetStringLength(buffer, 3); };
   ASSERT_TRUE(EncodeWholeFile(data, sink.sink()).made);
-  EXPECT_EQ(sink.text(), "=ybegin line=128 size=30000 name=src.bin\r\n" + ModelDataLines(source, 128) +
-                             sink.chunks().back());
+  EXPECT_EQ(sink.text(),
+            "=ybegin line=128 size=30000 name=src.bin\r\n" + ModelDataLines(source, 128) + sink.chunks().back());
 }
 
 // LineLength is read at every line-break test: a sink that changes it during
@@ -185,7 +187,9 @@ TEST_F(PassTest, ThreePartsOfTwentyFiveBytes) {
     const char *range;
     std::size_t offset, length;
   };
-  const Expected parts[] = {{"1", "begin=1 end=10", 0, 10}, {"2", "begin=11 end=20", 10, 10}, {"3", "begin=21 end=25", 20, 5}};
+  const Expected parts[] = {{"1", "begin=1 end=10", 0, 10},
+                            {"2", "begin=11 end=20", 10, 10},
+                            {"3", "begin=21 end=25", 20, 5}};
   for (const Expected &part : parts) {
     RecordingSink one;
     RecordReads();
@@ -199,8 +203,8 @@ TEST_F(PassTest, ThreePartsOfTwentyFiveBytes) {
     ASSERT_THAT(one.chunks(), SizeIs(2));
     EXPECT_EQ(one.chunks()[0], std::string("=ybegin part=") + part.part + " line=128 size=25 name=p.bin\r\n=ypart " +
                                    part.range + "\r\n" + ModelDataLines(source.substr(part.offset, part.length), 128));
-    EXPECT_THAT(one.chunks()[1], ::testing::StartsWith("=yend size=" + std::to_string(part.length) + " part=" +
-                                                      part.part + " pcrc32="));
+    EXPECT_THAT(one.chunks()[1],
+                ::testing::StartsWith("=yend size=" + std::to_string(part.length) + " part=" + part.part + " pcrc32="));
     EXPECT_THAT(Reads().requests, ElementsAre(10u));
   }
 }

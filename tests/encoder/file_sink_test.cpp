@@ -53,11 +53,11 @@ TEST_P(FileSinkWrites, KeepCountWrittenAndFailure) {
   EXPECT_EQ(ReadWholeFile(dir / "out.txt"), first.substr(0, static_cast<std::size_t>(c.firstWritten)) + second);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Writes, FileSinkWrites,
-    ::testing::Values(SinkCase{"whole", SIZE_MAX, SIZE_MAX, 32, 0}, SinkCase{"short", SIZE_MAX, 0, 31, 1},
-                      SinkCase{"failed", 0, SIZE_MAX, 0, 1}),
-    [](const auto &param) { return std::string(param.param.label); });
+INSTANTIATE_TEST_SUITE_P(Writes, FileSinkWrites,
+                         ::testing::Values(SinkCase{"whole", SIZE_MAX, SIZE_MAX, 32, 0},
+                                           SinkCase{"short", SIZE_MAX, 0, 31, 1},
+                                           SinkCase{"failed", 0, SIZE_MAX, 0, 1}),
+                         [](const auto &param) { return std::string(param.param.label); });
 
 }  // namespace
 }  // namespace yenc::test

@@ -60,12 +60,14 @@ TEST_P(LineBuilders, WriteTheExactLines) {
   UnlockString(name);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Hosts, LineBuilders,
-    ::testing::Values(HostVariant{"ZeroAsDigit", emulated_host::FormatZero::kDigit, emulated_host::HexNegative::kBitPattern},
-                      HostVariant{"ZeroAsNothing", emulated_host::FormatZero::kEmpty, emulated_host::HexNegative::kBitPattern},
-                      HostVariant{"HexWithMinusSign", emulated_host::FormatZero::kDigit, emulated_host::HexNegative::kMinusSign}),
-    [](const auto &param) { return std::string(param.param.label); });
+INSTANTIATE_TEST_SUITE_P(Hosts, LineBuilders,
+                         ::testing::Values(HostVariant{"ZeroAsDigit", emulated_host::FormatZero::kDigit,
+                                                       emulated_host::HexNegative::kBitPattern},
+                                           HostVariant{"ZeroAsNothing", emulated_host::FormatZero::kEmpty,
+                                                       emulated_host::HexNegative::kBitPattern},
+                                           HostVariant{"HexWithMinusSign", emulated_host::FormatZero::kDigit,
+                                                       emulated_host::HexNegative::kMinusSign}),
+                         [](const auto &param) { return std::string(param.param.label); });
 
 class LineBuilderCalls : public HostedTest {};
 

@@ -82,19 +82,25 @@ TEST_P(OpenArguments, AreThoseOfTheMode) {
   const k32::HANDLE file = Open(item, c.forWriting);
   ASSERT_NE(file, nullptr);
   EXPECT_NE(file, k32::InvalidHandle());
-  const OpenCall expected{c.wide ? "CreateFileW" : "CreateFileA", PathBytes(item), c.access, c.share, c.disposition,
-                          k32::kFileAttributeNormal, true, true};
+  const OpenCall expected{c.wide ? "CreateFileW" : "CreateFileA",
+                          PathBytes(item),
+                          c.access,
+                          c.share,
+                          c.disposition,
+                          k32::kFileAttributeNormal,
+                          true,
+                          true};
   EXPECT_THAT(Kernel().opens, ElementsAre(expected));
   CloseFile(file, false);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, OpenArguments,
-    ::testing::Values(
-        OpenCase{"wide_reading", true, false, k32::kGenericRead, k32::kFileShareRead, k32::kOpenExisting},
-        OpenCase{"wide_writing", true, true, k32::kGenericWrite, 0, k32::kCreateNew},
-        OpenCase{"narrow_reading", false, false, k32::kGenericRead, k32::kFileShareRead, k32::kOpenExisting},
-        OpenCase{"narrow_writing", false, true, k32::kGenericWrite, 0, k32::kCreateNew}),
+    ::testing::Values(OpenCase{"wide_reading", true, false, k32::kGenericRead, k32::kFileShareRead, k32::kOpenExisting},
+                      OpenCase{"wide_writing", true, true, k32::kGenericWrite, 0, k32::kCreateNew},
+                      OpenCase{"narrow_reading", false, false, k32::kGenericRead, k32::kFileShareRead,
+                               k32::kOpenExisting},
+                      OpenCase{"narrow_writing", false, true, k32::kGenericWrite, 0, k32::kCreateNew}),
     [](const auto &param) { return std::string(param.param.label); });
 
 struct FailedOpenCase {
@@ -133,24 +139,21 @@ INSTANTIATE_TEST_SUITE_P(
     Failures, FailedOpens,
     ::testing::Values(
         FailedOpenCase{"missing_source", true, false, "missing.bin", PathAnswer::kPath, std::nullopt, 1, false},
-        FailedOpenCase{"missing_source_narrow", false, false, "missing.bin", PathAnswer::kPath, std::nullopt, 1,
-                       false},
+        FailedOpenCase{"missing_source_narrow", false, false, "missing.bin", PathAnswer::kPath, std::nullopt, 1, false},
         FailedOpenCase{"destination_in_missing_folder", true, true, "no-folder/new.bin", PathAnswer::kPath,
                        std::nullopt, 1, false},
         FailedOpenCase{"destination_that_exists", true, true, "there.bin", PathAnswer::kPath,
                        std::string("old content, longer than any new"), 1, true},
         FailedOpenCase{"destination_that_exists_narrow", false, true, "there.bin", PathAnswer::kPath,
                        std::string("old content"), 1, true},
-        FailedOpenCase{"source_without_path", true, false, "a.bin", PathAnswer::kNoPath, std::string("abc"), 0,
+        FailedOpenCase{"source_without_path", true, false, "a.bin", PathAnswer::kNoPath, std::string("abc"), 0, false},
+        FailedOpenCase{"source_without_path_narrow", false, false, "a.bin", PathAnswer::kNoPath, std::string("abc"), 0,
                        false},
-        FailedOpenCase{"source_without_path_narrow", false, false, "a.bin", PathAnswer::kNoPath, std::string("abc"),
-                       0, false},
-        FailedOpenCase{"destination_without_path", true, true, "new.bin", PathAnswer::kNoPath, std::nullopt, 0,
+        FailedOpenCase{"destination_without_path", true, true, "new.bin", PathAnswer::kNoPath, std::nullopt, 0, false},
+        FailedOpenCase{"source_without_utf16_path", true, false, "a.bin", PathAnswer::kNoUtf16, std::string("abc"), 0,
                        false},
-        FailedOpenCase{"source_without_utf16_path", true, false, "a.bin", PathAnswer::kNoUtf16, std::string("abc"),
-                       0, false},
-        FailedOpenCase{"destination_without_utf16_path", true, true, "new.bin", PathAnswer::kNoUtf16, std::nullopt,
-                       0, false}),
+        FailedOpenCase{"destination_without_utf16_path", true, true, "new.bin", PathAnswer::kNoUtf16, std::nullopt, 0,
+                       false}),
     [](const auto &param) { return std::string(param.param.label); });
 
 // CreateFileA needs no UTF-16 form of the path.
@@ -165,7 +168,9 @@ TEST_F(FileAccessTest, PathWithoutUtf16FormOpensThroughCreateFileA) {
 
 TEST_F(FileAccessTest, NameOutsideTheAnsiCodePageOpensForReadingAndWriting) {
   ASSERT_NE(WideOpen(), nullptr);
-  const std::string name = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x9C\x93 \xF0\x9D\x84\x9E.bin";  // "Grüße ✓ 𝄞.bin"
+  const std::string name =
+      "Gr\xC3\xBC\xC3\x9F"
+      "e \xE2\x9C\x93 \xF0\x9D\x84\x9E.bin";  // "Grüße ✓ 𝄞.bin"
   const k32::HANDLE source = Open(Source(name, "content"), false);
   ASSERT_NE(source, nullptr);
   EXPECT_EQ(ReadAll(source), "content");
@@ -223,13 +228,12 @@ TEST_P(DecideWideOpenCases, ChoosesTheOpenRoutine) {
   CloseFile(file, false);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Systems, DecideWideOpenCases,
-    ::testing::Values(DecideCase{"nt_family", std::nullopt, false, false, true, 1, 2, 1},
-                      DecideCase{"windows_98", kWindows98Version, false, false, false, 1, 0, 1},
-                      DecideCase{"module_not_loaded", std::nullopt, true, false, false, 0, 0, 0},
-                      DecideCase{"no_create_file_w", std::nullopt, false, true, false, 1, 2, 1}),
-    [](const auto &param) { return std::string(param.param.label); });
+INSTANTIATE_TEST_SUITE_P(Systems, DecideWideOpenCases,
+                         ::testing::Values(DecideCase{"nt_family", std::nullopt, false, false, true, 1, 2, 1},
+                                           DecideCase{"windows_98", kWindows98Version, false, false, false, 1, 0, 1},
+                                           DecideCase{"module_not_loaded", std::nullopt, true, false, false, 0, 0, 0},
+                                           DecideCase{"no_create_file_w", std::nullopt, false, true, false, 1, 2, 1}),
+                         [](const auto &param) { return std::string(param.param.label); });
 
 struct SizeCase {
   const char *label;
@@ -256,8 +260,7 @@ TEST_P(SizeRead, JoinsBothHalvesOrTellsAFailure) {
 // and a failure otherwise.
 INSTANTIATE_TEST_SUITE_P(
     Sizes, SizeRead,
-    ::testing::Values(SizeCase{"empty", "", std::nullopt, false, 0},
-                      SizeCase{"small", "abcde", std::nullopt, false, 5},
+    ::testing::Values(SizeCase{"empty", "", std::nullopt, false, 0}, SizeCase{"small", "abcde", std::nullopt, false, 5},
                       SizeCase{"high_half", "", 0x3'0000'0007u, false, 0x3'0000'0007},
                       SizeCase{"low_half_top_bit", "", 0x1'8000'0000u, false, 0x1'8000'0000},
                       SizeCase{"just_below_4_gib", "", 0xFFFF'FFFFu, false, 0xFFFF'FFFF},
@@ -319,13 +322,12 @@ TEST_P(OtherOpenWhileOpen, FollowsTheShareMode) {
   CloseFile(file, c.forWriting);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Others, OtherOpenWhileOpen,
-    ::testing::Values(WhileOpenCase{"reader_of_source", false, k32::kGenericRead, true},
-                      WhileOpenCase{"writer_of_source", false, k32::kGenericWrite, false},
-                      WhileOpenCase{"reader_of_destination", true, k32::kGenericRead, false},
-                      WhileOpenCase{"writer_of_destination", true, k32::kGenericWrite, false}),
-    [](const auto &param) { return std::string(param.param.label); });
+INSTANTIATE_TEST_SUITE_P(Others, OtherOpenWhileOpen,
+                         ::testing::Values(WhileOpenCase{"reader_of_source", false, k32::kGenericRead, true},
+                                           WhileOpenCase{"writer_of_source", false, k32::kGenericWrite, false},
+                                           WhileOpenCase{"reader_of_destination", true, k32::kGenericRead, false},
+                                           WhileOpenCase{"writer_of_destination", true, k32::kGenericWrite, false}),
+                         [](const auto &param) { return std::string(param.param.label); });
 
 // A position beyond 4 GiB goes through SetFilePointer's high half, and a
 // byte written there lands there; then the file is deleted by its item.

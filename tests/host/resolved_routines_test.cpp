@@ -95,10 +95,10 @@ TEST_F(HostRoutinesTest, GlobalMethodsAreLoadedByTheirExactDeclarations) {
   EXPECT_EQ(GlobalHex(), nullptr);
   EXPECT_EQ(GlobalRight(), nullptr);
   EXPECT_EQ(GlobalLowercase(), nullptr);
-  EXPECT_THAT(globalsAsked, ElementsAre("|Format(number as Double,format as String) as String",
-                                        "|Hex(value as Integer) as String", "|Hex(value as Integer) as String",
-                                        "|Right(str as String,count as Integer) as String",
-                                        "|Lowercase(str as String) as String"));
+  EXPECT_THAT(globalsAsked,
+              ElementsAre("|Format(number as Double,format as String) as String", "|Hex(value as Integer) as String",
+                          "|Hex(value as Integer) as String", "|Right(str as String,count as Integer) as String",
+                          "|Lowercase(str as String) as String"));
   EXPECT_THAT(asked, ElementsAre("REALLoadGlobalMethod"));
 }
 

@@ -12,9 +12,9 @@
 
 #include "byte_loop_model.h"
 #include "byte_loop_transcript.h"
-#include "kernels/byte_loop_kernels.h"
 #include "guarded_memory.h"
 #include "kernel_printing.h"
+#include "kernels/byte_loop_kernels.h"
 #include "support/yenc_oracle.h"
 #include "test_data.h"
 
@@ -100,16 +100,20 @@ const EdgeCase kEdgeCases[] = {
 TEST_P(ByteLoopKernelTest, MatchesReferenceOnEdgeCases) {
   for (const EdgeCase &edge : kEdgeCases) {
     const auto data = MakeBytes(edge.bytes, edge.size, random_);
-    const LoopScenario scenario{edge.lineLength,        edge.startPending, RandomReads(edge.size, edge.largestRead, random_),
-                                edge.lineLengthAtFlush, 0,                 edge.startLineCount};
+    const LoopScenario scenario{edge.lineLength,
+                                edge.startPending,
+                                RandomReads(edge.size, edge.largestRead, random_),
+                                edge.lineLengthAtFlush,
+                                0,
+                                edge.startLineCount};
     EXPECT_EQ(CompareWithReference(data, scenario), "") << edge.what;
   }
 }
 
 // Random lengths, line lengths, control lines, splits and flush behaviour.
 TEST_P(ByteLoopKernelTest, MatchesReferenceOnRandomScenarios) {
-  constexpr std::int32_t kLineLengths[] = {1, 2, 3, 15, 16, 17, 31, 32, 33, 63, 64, 65, 127, 128, 129, 997, 0, -1,
-                                           INT32_MAX};
+  constexpr std::int32_t kLineLengths[] = {1,  2,  3,   15,  16,  17,  31, 32, 33,       63,
+                                           64, 65, 127, 128, 129, 997, 0,  -1, INT32_MAX};
   const auto anyLineLength = [&] {
     return random_() % 4 == 0 ? static_cast<std::int32_t>(1 + random_() % 300) : kLineLengths[random_() % 19];
   };
@@ -122,7 +126,10 @@ TEST_P(ByteLoopKernelTest, MatchesReferenceOnRandomScenarios) {
       case 0: scenario.startPending = 0; break;
       case 1: scenario.startPending = static_cast<std::int32_t>(random_() % kFlushThreshold); break;
       case 2: scenario.startPending = kFlushThreshold - 1 - static_cast<std::int32_t>(random_() % 100); break;
-      default: scenario.startPending = kFlushThreshold + static_cast<std::int32_t>(random_() % (kMaxStartPending - kFlushThreshold)); break;
+      default:
+        scenario.startPending =
+            kFlushThreshold + static_cast<std::int32_t>(random_() % (kMaxStartPending - kFlushThreshold));
+        break;
     }
     scenario.reads = RandomReads(size, random_() % 2 == 0 ? 8192 : 1 + random_() % 200, random_);
     if (random_() % 4 == 0) {
@@ -159,7 +166,8 @@ TEST(PortableByteLoop, WritesTheOraclesDataLines) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, ByteLoopKernelTest, testing::ValuesIn(AvailableByteLoops().begin(), AvailableByteLoops().end()),
+INSTANTIATE_TEST_SUITE_P(Kernels, ByteLoopKernelTest,
+                         testing::ValuesIn(AvailableByteLoops().begin(), AvailableByteLoops().end()),
                          [](const auto &kernel) { return TestNameOf(kernel.param); });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ByteLoopKernelTest);
 

@@ -38,8 +38,8 @@ Transcript RunScenario(ByteLoopRoutine routine, const std::uint8_t *data, const 
   Recorder recorder{{}, &lineLength, scenario.lineLengthAtFlush.begin(), scenario.lineLengthAtFlush.end()};
   for (std::int32_t i = 0; i < scenario.startPending; ++i) text[i] = static_cast<char>('A' + i % 26);
 
-  ByteLoopOutput out{text,        scenario.startPending, scenario.startLineCount, &lineLength, scenario.startCrc,
-                     {&Recorder::Receive, &recorder}};
+  ByteLoopOutput out{text,        scenario.startPending, scenario.startLineCount,
+                     &lineLength, scenario.startCrc,     {&Recorder::Receive, &recorder}};
   for (const std::size_t read : scenario.reads) {
     routine(out, data, read);
     data += read;

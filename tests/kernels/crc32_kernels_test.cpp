@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "kernels/crc32.h"
-#include "kernels/crc32_kernels.h"
 #include "guarded_memory.h"
 #include "kernel_printing.h"
+#include "kernels/crc32.h"
+#include "kernels/crc32_kernels.h"
 
 namespace yenc::test {
 namespace {
@@ -59,7 +59,8 @@ TEST_P(Crc32KernelTest, MatchesReferenceOnLengthsAlignmentsAndSplits) {
   check(kLongest, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, Crc32KernelTest, testing::ValuesIn(AvailableCrc32s().begin(), AvailableCrc32s().end() - 1),
+INSTANTIATE_TEST_SUITE_P(Kernels, Crc32KernelTest,
+                         testing::ValuesIn(AvailableCrc32s().begin(), AvailableCrc32s().end() - 1),
                          [](const auto &kernel) { return TestNameOf(kernel.param); });
 
 }  // namespace

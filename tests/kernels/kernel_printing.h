@@ -19,7 +19,8 @@ void PrintTo(const Kernel<Routine> &kernel, std::ostream *os) {
 template <typename Routine>
 std::string TestNameOf(const Kernel<Routine> &kernel) {
   std::string name(kernel.name);
-  std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+  std::replace_if(
+      name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
   return name;
 }
 

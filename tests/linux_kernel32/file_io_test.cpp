@@ -146,8 +146,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ShortWriteTest,
                          CaseLabel());
 
 TEST_F(LayerTest, AFullDeviceFailsTheWrite) {
-  const ScopedHandle full(
-      CreateFileA("/dev/full", kGenericWrite, kShareBoth, nullptr, kOpenExisting, 0, nullptr));
+  const ScopedHandle full(CreateFileA("/dev/full", kGenericWrite, kShareBoth, nullptr, kOpenExisting, 0, nullptr));
   ASSERT_TRUE(full.valid());
   DWORD written = kUnset;
   EXPECT_EQ(WriteFile(full.get(), "x", 1, &written, nullptr), 0);
@@ -176,8 +175,7 @@ TEST_P(FileSizeTest, SplitsIntoHalves) {
 INSTANTIATE_TEST_SUITE_P(Sizes, FileSizeTest,
                          ::testing::Values(SizeCase{"Empty", 0}, SizeCase{"OneByte", 1},
                                            SizeCase{"JustBelow4GiB", 0xFFFFFFFEu},
-                                           SizeCase{"Exactly4GiB", 0x100000000u},
-                                           SizeCase{"Above4GiB", 0x123456789u}),
+                                           SizeCase{"Exactly4GiB", 0x100000000u}, SizeCase{"Above4GiB", 0x123456789u}),
                          CaseLabel());
 
 TEST_F(LayerTest, WritesAndReadsOnAFileAbove4GiB) {
@@ -204,8 +202,7 @@ TEST_F(LayerTest, ForeignAndClosedHandlesAreRefused) {
   const ScopedHandle reopened(Open("file.bin", kReadWrite, kShareBoth, kOpenExisting));
   ASSERT_NE(reopened.get(), closed) << "a handle value is never handed out twice";
   const HMODULE module = LoadLibraryA("kernel32.dll");
-  const std::vector<HANDLE> foreign{nullptr, InvalidHandle(), closed, module,
-                                    reinterpret_cast<HANDLE>(0x1234)};
+  const std::vector<HANDLE> foreign{nullptr, InvalidHandle(), closed, module, reinterpret_cast<HANDLE>(0x1234)};
   for (const HANDLE handle : foreign) {
     SCOPED_TRACE(handle);
     char buffer[4];

@@ -78,8 +78,7 @@ class LayerTest : public ::testing::Test {
   std::filesystem::path PathOf(std::string_view name) const { return folder_ / name; }
 
   HANDLE Open(std::string_view name, DWORD access, DWORD share, DWORD disposition) const {
-    return CreateFileA(PathOf(name).c_str(), access, share, nullptr, disposition, kFileAttributeNormal,
-                       nullptr);
+    return CreateFileA(PathOf(name).c_str(), access, share, nullptr, disposition, kFileAttributeNormal, nullptr);
   }
 
   // True when the open failed as it should; a handle that opened anyway is closed,

@@ -38,8 +38,8 @@ TEST_P(OtherNameTest, LoadsNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, OtherNameTest,
-                         ::testing::Values("", "user32.dll", "kernel32.dll.dll", "kernel32.dl", "kernel3",
-                                           ".dll", "kernel32 ", "xkernel32.dll"));
+                         ::testing::Values("", "user32.dll", "kernel32.dll.dll", "kernel32.dl", "kernel3", ".dll",
+                                           "kernel32 ", "xkernel32.dll"));
 
 TEST_F(LayerTest, LoadLibraryOfNullLoadsNothing) { EXPECT_EQ(LoadLibraryA(nullptr), nullptr); }
 

@@ -42,19 +42,17 @@ TEST_P(DispositionTest, OpensCreatesAndTruncatesAsWindowsDoes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Dispositions, DispositionTest,
-    ::testing::Values(DispositionCase{"CreateNewOnExisting", kCreateNew, true, false, kOldContent,
-                                      kErrorFileExists},
-                      DispositionCase{"CreateNewOnMissing", kCreateNew, false, true, "", 0},
-                      DispositionCase{"CreateAlwaysOnExisting", kCreateAlways, true, true, "", 0},
-                      DispositionCase{"CreateAlwaysOnMissing", kCreateAlways, false, true, "", 0},
-                      DispositionCase{"OpenExistingOnExisting", kOpenExisting, true, true, kOldContent, 0},
-                      DispositionCase{"OpenExistingOnMissing", kOpenExisting, false, false, nullptr,
-                                      kErrorFileNotFound},
-                      DispositionCase{"OpenAlwaysOnExisting", kOpenAlways, true, true, kOldContent, 0},
-                      DispositionCase{"OpenAlwaysOnMissing", kOpenAlways, false, true, "", 0},
-                      DispositionCase{"TruncateExistingOnExisting", kTruncateExisting, true, true, "", 0},
-                      DispositionCase{"TruncateExistingOnMissing", kTruncateExisting, false, false, nullptr,
-                                      kErrorFileNotFound}),
+    ::testing::Values(
+        DispositionCase{"CreateNewOnExisting", kCreateNew, true, false, kOldContent, kErrorFileExists},
+        DispositionCase{"CreateNewOnMissing", kCreateNew, false, true, "", 0},
+        DispositionCase{"CreateAlwaysOnExisting", kCreateAlways, true, true, "", 0},
+        DispositionCase{"CreateAlwaysOnMissing", kCreateAlways, false, true, "", 0},
+        DispositionCase{"OpenExistingOnExisting", kOpenExisting, true, true, kOldContent, 0},
+        DispositionCase{"OpenExistingOnMissing", kOpenExisting, false, false, nullptr, kErrorFileNotFound},
+        DispositionCase{"OpenAlwaysOnExisting", kOpenAlways, true, true, kOldContent, 0},
+        DispositionCase{"OpenAlwaysOnMissing", kOpenAlways, false, true, "", 0},
+        DispositionCase{"TruncateExistingOnExisting", kTruncateExisting, true, true, "", 0},
+        DispositionCase{"TruncateExistingOnMissing", kTruncateExisting, false, false, nullptr, kErrorFileNotFound}),
     CaseLabel());
 
 TEST_F(LayerTest, OpenAlwaysWritesOverAnExistingFileFromItsFirstByte) {
@@ -91,8 +89,7 @@ TEST_P(RefusedArgumentsTest, FailWithoutTouchingTheFile) {
   const RefusedCase &c = GetParam();
   WriteContent(PathOf("existing.bin"), kOldContent);
   for (const char *name : {"existing.bin", "missing.bin"}) {
-    EXPECT_TRUE(Refused(
-        CreateFileA(PathOf(name).c_str(), c.access, c.share, nullptr, c.disposition, c.flags, nullptr)))
+    EXPECT_TRUE(Refused(CreateFileA(PathOf(name).c_str(), c.access, c.share, nullptr, c.disposition, c.flags, nullptr)))
         << name;
   }
   EXPECT_EQ(ReadContent(PathOf("existing.bin")), kOldContent);

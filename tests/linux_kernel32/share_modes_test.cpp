@@ -59,8 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ShareCase{"WriterSharingReadAdmitsReaderSharingWrite", W, SR, R, SR | SW, true},
                       ShareCase{"WriterSharingReadRefusesReaderSharingOnlyRead", W, SR, R, SR, false},
                       ShareCase{"EverythingShared", R | W, SR | SW, R | W, SR | SW, true},
-                      ShareCase{"ShareDeleteAccepted", R, SR | kFileShareDelete, R, SR | kFileShareDelete,
-                                true}),
+                      ShareCase{"ShareDeleteAccepted", R, SR | kFileShareDelete, R, SR | kFileShareDelete, true}),
     CaseLabel());
 
 TEST_F(LayerTest, ShareModesFollowTheFileNotItsName) {
@@ -83,10 +82,9 @@ TEST_P(BlockedTruncationTest, LeavesTheHeldFileWhole) {
   EXPECT_EQ(ReadContent(PathOf("file.bin")), "content");
 }
 
-INSTANTIATE_TEST_SUITE_P(Dispositions, BlockedTruncationTest,
-                         ::testing::Values(kCreateAlways, kTruncateExisting), [](const auto &testCase) {
-                           return std::string(testCase.param == kCreateAlways ? "CreateAlways"
-                                                                              : "TruncateExisting");
+INSTANTIATE_TEST_SUITE_P(Dispositions, BlockedTruncationTest, ::testing::Values(kCreateAlways, kTruncateExisting),
+                         [](const auto &testCase) {
+                           return std::string(testCase.param == kCreateAlways ? "CreateAlways" : "TruncateExisting");
                          });
 
 // Many threads race to open the same new file with no sharing; the check and the

@@ -17,7 +17,7 @@ struct SystemCallFault {
   // move more comes up short at that point, and the calls after it fail.
   // Ignored for fsync, whose first call fails.
   std::uint64_t after = 0;
-  int error = 5;  // EIO
+  int error = 5;     // EIO
   int failures = 1;  // calls that fail before the file works again
 };
 

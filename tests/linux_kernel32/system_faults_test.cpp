@@ -63,26 +63,25 @@ TEST_P(ReadFaultTest, ReportsTheBytesThatCameThenTheFailure) {
   EXPECT_TRUE(delivered == content) << "the bytes after the failure are those that follow the ones delivered";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, ReadFaultTest,
-    ::testing::Values(ReadFaultCase{"WithinTheFirstRequest", 0, 4096, 1},
-                      ReadFaultCase{"AtARequestBoundary", 0, 16384, 1},
-                      ReadFaultCase{"BeforeAnyByte", 0, 0, 1},
-                      ReadFaultCase{"InALaterBlock", 0, 300'000, 1},
-                      ReadFaultCase{"TwiceInARow", 0, 4096, 2},
-                      ReadFaultCase{"TwiceInARowInALaterBlock", 0, 600'000, 2},
-                      ReadFaultCase{"WhileReadingAhead", 0, 2'000'000, 1},
-                      ReadFaultCase{"TwiceInARowWhileReadingAhead", 0, 2'100'000, 2},
-                      ReadFaultCase{"WithoutReadingAhead", kFileShareWrite, 4096, 1},
-                      ReadFaultCase{"WithoutReadingAheadAtABoundary", kFileShareWrite, 16384, 1}),
-    CaseLabel());
+INSTANTIATE_TEST_SUITE_P(Faults, ReadFaultTest,
+                         ::testing::Values(ReadFaultCase{"WithinTheFirstRequest", 0, 4096, 1},
+                                           ReadFaultCase{"AtARequestBoundary", 0, 16384, 1},
+                                           ReadFaultCase{"BeforeAnyByte", 0, 0, 1},
+                                           ReadFaultCase{"InALaterBlock", 0, 300'000, 1},
+                                           ReadFaultCase{"TwiceInARow", 0, 4096, 2},
+                                           ReadFaultCase{"TwiceInARowInALaterBlock", 0, 600'000, 2},
+                                           ReadFaultCase{"WhileReadingAhead", 0, 2'000'000, 1},
+                                           ReadFaultCase{"TwiceInARowWhileReadingAhead", 0, 2'100'000, 2},
+                                           ReadFaultCase{"WithoutReadingAhead", kFileShareWrite, 4096, 1},
+                                           ReadFaultCase{"WithoutReadingAheadAtABoundary", kFileShareWrite, 16384, 1}),
+                         CaseLabel());
 
 struct WriteFaultCase {
   const char *label;
   std::size_t total;  // written in the library's chunks
   SystemCallFault fault;
   std::optional<std::size_t> firstFailedWrite;  // the chunk whose WriteFile fails first
-  std::optional<BOOL> flushed;  // none: closed without a flush
+  std::optional<BOOL> flushed;                  // none: closed without a flush
   BOOL closed;
   std::size_t onDisk;
 };
@@ -128,13 +127,22 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, WriteFaultTest,
     ::testing::Values(
         // The first gathered block goes out when the 33rd chunk does not fit beside the 32 before it.
-        WriteFaultCase{"InTheMiddleOfAGatheredBlock", 1 << 20, {SystemCall::kWrite, 100'000, EIO, 1}, 32, 0, 0,
+        WriteFaultCase{"InTheMiddleOfAGatheredBlock",
+                       1 << 20,
+                       {SystemCall::kWrite, 100'000, EIO, 1},
+                       32,
+                       0,
+                       0,
                        100'000},
         WriteFaultCase{"DiskFull", 1 << 20, {SystemCall::kWrite, 300'000, ENOSPC, kForever}, 64, 0, 0, 300'000},
-        WriteFaultCase{"InTheLastBlock", 100'000, {SystemCall::kWrite, 50'000, EIO, 1}, std::nullopt, 0, 0,
+        WriteFaultCase{"InTheLastBlock", 100'000, {SystemCall::kWrite, 50'000, EIO, 1}, std::nullopt, 0, 0, 50'000},
+        WriteFaultCase{"AtTheCloseWithoutAFlush",
+                       100'000,
+                       {SystemCall::kWrite, 50'000, EIO, 1},
+                       std::nullopt,
+                       std::nullopt,
+                       0,
                        50'000},
-        WriteFaultCase{"AtTheCloseWithoutAFlush", 100'000, {SystemCall::kWrite, 50'000, EIO, 1}, std::nullopt,
-                       std::nullopt, 0, 50'000},
         WriteFaultCase{"OfTheFlush", 100'000, {SystemCall::kFsync, 0, EIO, 1}, std::nullopt, 0, 1, 100'000},
         WriteFaultCase{"NoFault", 1 << 20, {SystemCall::kFsync, 0, EIO, 0}, std::nullopt, 1, 1, 1 << 20}),
     CaseLabel());

@@ -16,8 +16,7 @@ class UnicodeNameTest : public LayerTest {
   }
 
   HANDLE OpenWide(const std::u16string &name, DWORD access, DWORD disposition) const {
-    return CreateFileW(WidePathOf(name).c_str(), access, 0, nullptr, disposition, kFileAttributeNormal,
-                       nullptr);
+    return CreateFileW(WidePathOf(name).c_str(), access, 0, nullptr, disposition, kFileAttributeNormal, nullptr);
   }
 
   std::vector<std::string> EntryNames() const {
@@ -53,17 +52,17 @@ TEST_P(WideNameTest, LandsAsItsUtf8Bytes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, WideNameTest,
-    ::testing::Values(NameCase{"LatinSymbolAndSurrogatePair", u"Gr\u00FC\u00DFe \u2713 \U0001D11E.bin",
-                               "Gr\xC3\xBC\xC3\x9F"
-                               "e \xE2\x9C\x93 \xF0\x9D\x84\x9E.bin"},
-                      // Lone U+DC80..U+DCFF stand for bytes that are not UTF-8.
-                      NameCase{"EscapedBytes", {u'c', char16_t{0xDCE9}, u'.', char16_t{0xDC80}, char16_t{0xDCFF}},
-                               "c\xE9.\x80\xFF"},
-                      NameCase{"EscapedBytesBesideAPair", {char16_t{0xD834}, char16_t{0xDD1E}, char16_t{0xDCC3}},
-                               "\xF0\x9D\x84\x9E\xC3"},
-                      NameCase{
-                          "EncodingLengthBoundaries", u"\u007F\u0080\u07FF\u0800\uFFFF\U00010000\U0010FFFF",
-                          "\x7F\xC2\x80\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF\xF0\x90\x80\x80\xF4\x8F\xBF\xBF"}),
+    ::testing::Values(
+        NameCase{"LatinSymbolAndSurrogatePair", u"Gr\u00FC\u00DFe \u2713 \U0001D11E.bin",
+                 "Gr\xC3\xBC\xC3\x9F"
+                 "e \xE2\x9C\x93 \xF0\x9D\x84\x9E.bin"},
+        // Lone U+DC80..U+DCFF stand for bytes that are not UTF-8.
+        NameCase{"EscapedBytes", {u'c', char16_t{0xDCE9}, u'.', char16_t{0xDC80}, char16_t{0xDCFF}}, "c\xE9.\x80\xFF"},
+        NameCase{"EscapedBytesBesideAPair",
+                 {char16_t{0xD834}, char16_t{0xDD1E}, char16_t{0xDCC3}},
+                 "\xF0\x9D\x84\x9E\xC3"},
+        NameCase{"EncodingLengthBoundaries", u"\u007F\u0080\u07FF\u0800\uFFFF\U00010000\U0010FFFF",
+                 "\x7F\xC2\x80\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF\xF0\x90\x80\x80\xF4\x8F\xBF\xBF"}),
     CaseLabel());
 
 struct SurrogateCase {
@@ -78,15 +77,15 @@ TEST_P(UnpairedSurrogateTest, FailsTheOpenAndCreatesNothing) {
   EXPECT_TRUE(FolderIsEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, UnpairedSurrogateTest,
-    ::testing::Values(SurrogateCase{"HighAtEnd", {u'a', char16_t{0xD834}}},
-                      SurrogateCase{"HighBeforeOrdinaryUnit", {char16_t{0xD834}, u'a'}},
-                      SurrogateCase{"LoneLow", {u'a', char16_t{0xDD1E}, u'b'}},
-                      SurrogateCase{"LoneLowBelowTheEscapedBytes", {u'a', char16_t{0xDC7F}}},
-                      SurrogateCase{"LowBeforeHigh", {char16_t{0xDD1E}, char16_t{0xD834}}},
-                      SurrogateCase{"TwoHighs", {char16_t{0xD834}, char16_t{0xD834}, char16_t{0xDD1E}}}),
-    CaseLabel());
+INSTANTIATE_TEST_SUITE_P(Names, UnpairedSurrogateTest,
+                         ::testing::Values(SurrogateCase{"HighAtEnd", {u'a', char16_t{0xD834}}},
+                                           SurrogateCase{"HighBeforeOrdinaryUnit", {char16_t{0xD834}, u'a'}},
+                                           SurrogateCase{"LoneLow", {u'a', char16_t{0xDD1E}, u'b'}},
+                                           SurrogateCase{"LoneLowBelowTheEscapedBytes", {u'a', char16_t{0xDC7F}}},
+                                           SurrogateCase{"LowBeforeHigh", {char16_t{0xDD1E}, char16_t{0xD834}}},
+                                           SurrogateCase{"TwoHighs",
+                                                         {char16_t{0xD834}, char16_t{0xD834}, char16_t{0xDD1E}}}),
+                         CaseLabel());
 
 TEST_F(UnicodeNameTest, TooLongForAPathFails) {
   EXPECT_TRUE(Refused(OpenWide(std::u16string(5000, u'\u00E9'), kGenericWrite, kCreateAlways)));

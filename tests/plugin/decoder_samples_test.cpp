@@ -19,7 +19,9 @@ using Files = std::vector<std::string>;
 template <typename T>
 using Reference = emulated_host::Reference<T>;
 
-std::filesystem::path SampleFile(const std::string &name) { return PluginFile().parent_path() / "decoder_samples" / name; }
+std::filesystem::path SampleFile(const std::string &name) {
+  return PluginFile().parent_path() / "decoder_samples" / name;
+}
 
 std::string Sample(const std::string &name) { return test::ReadWholeFile(SampleFile(name)); }
 
@@ -165,7 +167,8 @@ std::vector<DamageCase> DamageCases() {
        },
        kResultSizeMismatch, 3},
       {"TruncatedPart", [](Files &f) { f[0].resize(f[0].size() / 2); }, kResultNoEnd, 1},
-      {"WrongCrc", [](Files &f) { f[1] = Replaced(f[1], "pcrc32=9b87388c", "pcrc32=9b87388d"); }, kResultCrcMismatch, 2},
+      {"WrongCrc", [](Files &f) { f[1] = Replaced(f[1], "pcrc32=9b87388c", "pcrc32=9b87388d"); }, kResultCrcMismatch,
+       2},
       {"ShortCrc", [](Files &f) { f[1] = Replaced(f[1], "pcrc32=9b87388c", "pcrc32=9b87"); }, kResultCrcMismatch, 2},
       {"NineDigitCrc", [](Files &f) { f[1] = Replaced(f[1], "pcrc32=9b87388c", "pcrc32=09b87388c"); }, kResultCrcNotHex,
        2},
@@ -179,7 +182,8 @@ std::vector<DamageCase> DamageCases() {
        kResultPartOfOtherSet, 2},
       {"HugeSize", [](Files &f) { f[1] = Replaced(f[1], "size=60000", "size=4611686018427387904"); },
        kResultPartOfOtherSet, 2},
-      {"RangeOutsideSize", [](Files &f) { f[3] = Replaced(f[3], "end=60000", "end=60001"); }, kResultPartOutsideSize, 4},
+      {"RangeOutsideSize", [](Files &f) { f[3] = Replaced(f[3], "end=60000", "end=60001"); }, kResultPartOutsideSize,
+       4},
       {"NoBegin", [](Files &f) { f[0] = Replaced(f[0], "=ybegin", "=ybegun"); }, kResultNoBegin, 1},
       {"NoEnd", [](Files &f) { f[2] = Replaced(f[2], "=yend", "=yent"); }, kResultNoEnd, 3},
       {"SizeNotANumber", [](Files &f) { f[0] = Replaced(f[0], "size=60000", "size=6e4"); }, kResultFieldNotNumber, 1},
@@ -252,11 +256,15 @@ INSTANTIATE_TEST_SUITE_P(
                           text = Replaced(text, "size=5000 name", "size=4611686018427387904 name");
                         },
                         kResultSizeMismatch},
-        WholeDamageCase{"NoBegin", [](std::string &text) { text = Replaced(text, "=ybegin", "=ybeg1n"); }, kResultNoBegin},
-        WholeDamageCase{"NotWholeFile", [](std::string &text) {
-                          text = Replaced(text, "=ybegin line=128 size=5000 name=small.bin\n",
+        WholeDamageCase{"NoBegin", [](std::string &text) { text = Replaced(text, "=ybegin", "=ybeg1n"); },
+                        kResultNoBegin},
+        WholeDamageCase{"NotWholeFile",
+                        [](std::string &text) {
+                          text =
+                              Replaced(text, "=ybegin line=128 size=5000 name=small.bin\n",
                                        "=ybegin part=1 line=128 size=9000 name=small.bin\n=ypart begin=1 end=5000\n");
-                        }, kResultSizeMismatch}),
+                        },
+                        kResultSizeMismatch}),
     [](const auto &tested) { return std::string(tested.param.name); });
 
 }  // namespace

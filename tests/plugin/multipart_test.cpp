@@ -19,7 +19,10 @@ using emulated_host::YEncEncoderObject;
 using ::testing::IsEmpty;
 
 // 25 bytes, escapes among them: three parts of 10, 10 and 5.
-const std::string kSource = "\xD6" "abc\x13" "defgh\x04ijklmn\xE0opq\xE3rst\xDF";
+const std::string kSource =
+    "\xD6"
+    "abc\x13"
+    "defgh\x04ijklmn\xE0opq\xE3rst\xDF";
 constexpr std::int32_t kPartSize = 10;
 
 enum class Destination { kFile, kStream };
@@ -62,7 +65,6 @@ class MultiPartTest : public PluginTest, public ::testing::WithParamInterface<De
     }
     EXPECT_EQ(encoder.LastError(), kResultRefused);
   }
-
 };
 
 TEST_P(MultiPartTest, ThreePartsThenNoMore) {

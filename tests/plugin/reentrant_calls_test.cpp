@@ -59,8 +59,7 @@ const NestedCase kNested[] = {
      [](YEncEncoderObject &e, const Others &o) { return e.EncodeToFile(o.source, o.fresh); }, false, false},
     {"EncodePartToStreamInsideWholeJob", false,
      [](YEncEncoderObject &e, const Others &o) { return e.EncodePartToStream(o.stream); }, false, false},
-    {"PartsDoneInsideWholeJob", false, [](YEncEncoderObject &e, const Others &) { return e.PartsDone(); }, true,
-     true},
+    {"PartsDoneInsideWholeJob", false, [](YEncEncoderObject &e, const Others &) { return e.PartsDone(); }, true, true},
     {"EndMultiPartInsidePart", true,
      [](YEncEncoderObject &e, const Others &) {
        e.EndMultiPart();

@@ -13,8 +13,8 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
-#include <utility>
 #include <ostream>
+#include <utility>
 
 #include "decoder/decoder_data.h"
 #include "encoder/encoder_data.h"
@@ -56,8 +56,8 @@ const std::vector<std::string> kDecoderDeclarations = {
     "DeclaredName() as String",
 };
 
-const std::vector<std::string> kStartupEntries = {"REALConvertString", "REALBuildString",  "REALUnlockString",
-                                                  "REALUnlockObject",  "REALLockObject",   "RuntimeAddString",
+const std::vector<std::string> kStartupEntries = {"REALConvertString",     "REALBuildString", "REALUnlockString",
+                                                  "REALUnlockObject",      "REALLockObject",  "RuntimeAddString",
                                                   "REALpathFromFolderItem"};
 
 // What an inert plugin asks for: the version announcement and the host's version.
@@ -112,8 +112,8 @@ TEST_P(VersionGateTest, ClassIsRegisteredFrom55WithRecordsOfTheHostsWidth) {
   EXPECT_THAT(host().Trace(), ElementsAre("RegisterPluginVersion(8)", "REALGetRBVersion()", "REALGetRBVersion()",
                                           "PluginRegisterClass(YEncEncoder)", "PluginRegisterClass(YEncDecoder)"));
   ASSERT_EQ(plugin().Classes().size(), 2u);
-  const std::pair<const RegisteredClass *, const std::vector<std::string> *> classes[] = {
-      {&YEncClass(), &kDeclarations}, {&DecoderClass(), &kDecoderDeclarations}};
+  const std::pair<const RegisteredClass *, const std::vector<std::string> *> classes[] =
+      {{&YEncClass(), &kDeclarations}, {&DecoderClass(), &kDecoderDeclarations}};
   for (const auto &[registered, declarations] : classes) {
     SCOPED_TRACE(registered->Name());
     ASSERT_EQ(registered->MethodRecordWords(), GetParam().methodRecordWords);
@@ -123,12 +123,9 @@ TEST_P(VersionGateTest, ClassIsRegisteredFrom55WithRecordsOfTheHostsWidth) {
 }
 
 INSTANTIATE_TEST_SUITE_P(HostVersions, VersionGateTest,
-                         ::testing::Values(VersionCase{"Version5_0", 5.0, 0},
-                                           VersionCase{"JustBelow5_5", 5.4999, 0},
-                                           VersionCase{"Exactly5_5", 5.5, 3},
-                                           VersionCase{"Version5_8", 5.8, 3},
-                                           VersionCase{"JustBelow5_9", 5.8999, 3},
-                                           VersionCase{"Exactly5_9", 5.9, 4},
+                         ::testing::Values(VersionCase{"Version5_0", 5.0, 0}, VersionCase{"JustBelow5_5", 5.4999, 0},
+                                           VersionCase{"Exactly5_5", 5.5, 3}, VersionCase{"Version5_8", 5.8, 3},
+                                           VersionCase{"JustBelow5_9", 5.8999, 3}, VersionCase{"Exactly5_9", 5.9, 4},
                                            VersionCase{"Version2008", 2008.1, 4}),
                          [](const auto &tested) { return std::string(tested.param.name); });
 
@@ -172,18 +169,14 @@ TEST_P(WithheldEntryTest, StartUpGoesOnOrStopsQuietly) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Entries, WithheldEntryTest,
-                         ::testing::Values(WithheldCase{"RegisterPluginVersion", true},
-                                           WithheldCase{"REALGetRBVersion", false},
-                                           WithheldCase{"PluginRegisterClass", false},
-                                           WithheldCase{"REALConvertString", false},
-                                           WithheldCase{"REALBuildString", false},
-                                           WithheldCase{"REALUnlockString", false},
-                                           WithheldCase{"REALUnlockObject", false},
-                                           WithheldCase{"REALLockObject", false},
-                                           WithheldCase{"RuntimeAddString", false},
-                                           WithheldCase{"REALpathFromFolderItem", false}),
-                         [](const auto &tested) { return std::string(tested.param.entry); });
+INSTANTIATE_TEST_SUITE_P(
+    Entries, WithheldEntryTest,
+    ::testing::Values(WithheldCase{"RegisterPluginVersion", true}, WithheldCase{"REALGetRBVersion", false},
+                      WithheldCase{"PluginRegisterClass", false}, WithheldCase{"REALConvertString", false},
+                      WithheldCase{"REALBuildString", false}, WithheldCase{"REALUnlockString", false},
+                      WithheldCase{"REALUnlockObject", false}, WithheldCase{"REALLockObject", false},
+                      WithheldCase{"RuntimeAddString", false}, WithheldCase{"REALpathFromFolderItem", false}),
+    [](const auto &tested) { return std::string(tested.param.entry); });
 
 class SecondEntryTest : public PluginTest, public ::testing::WithParamInterface<double> {};
 

@@ -32,7 +32,6 @@ constexpr std::int32_t kParts = 5;
 
 enum class Destination { kFile, kStream };
 
-
 class SeekPartTest : public PluginTest, public ::testing::WithParamInterface<Destination> {
  protected:
   void SetUp() override {
@@ -233,8 +232,7 @@ class SeekPartBeyond4GiB : public PluginTest {
 };
 
 TEST_F(SeekPartBeyond4GiB, PartsAcrossAndAboveTheMarkAreThoseOfTheJob) {
-  static_assert(std::int64_t{kAcrossTheMark} * kBigPartSize > k4GiB &&
-                kAcrossTheMark - 2 > kBytesFrom / kBigPartSize);
+  static_assert(std::int64_t{kAcrossTheMark} * kBigPartSize > k4GiB && kAcrossTheMark - 2 > kBytesFrom / kBigPartSize);
   auto source = host().NewFolderItem(path_);
   std::vector<std::string> readOn;
   {

@@ -92,9 +92,9 @@ TEST_P(ChangingSourceTest, BlocksCarryNoMoreThanTheirFieldsAndTellWhenTheyCarryL
     const std::string data = Carried(begin, length);
     EXPECT_EQ(encoder.LastError(), data.size() < length ? kResultLastReadFailed : kResultOk);
     EXPECT_EQ(text, test::ModelBlockText({128, static_cast<std::int64_t>(change.sizeBefore), "src.bin",
-                                         static_cast<std::int64_t>(number), static_cast<std::int64_t>(begin),
-                                         static_cast<std::int64_t>(length)},
-                                        data));
+                                          static_cast<std::int64_t>(number), static_cast<std::int64_t>(begin),
+                                          static_cast<std::int64_t>(length)},
+                                         data));
   }
   EXPECT_TRUE(encoder.PartsDone());
   encoder.EndMultiPart();

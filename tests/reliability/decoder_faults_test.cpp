@@ -43,7 +43,6 @@ const char *FaultName(Fault fault) {
   return "";
 }
 
-
 class DecoderFaults : public ::testing::TestWithParam<Fault> {
  protected:
   void SetUp() override {

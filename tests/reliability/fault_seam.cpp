@@ -23,7 +23,7 @@ struct Plan {
 };
 
 constexpr k32::DWORD kDeviceFailure = 1117;  // ERROR_IO_DEVICE
-constexpr k32::DWORD kOpenFailure = 5;         // ERROR_ACCESS_DENIED
+constexpr k32::DWORD kOpenFailure = 5;       // ERROR_ACCESS_DENIED
 
 Plan plan;
 
@@ -63,16 +63,16 @@ k32::HANDLE Opened(k32::HANDLE file, Role role) {
 }
 
 k32::HANDLE K32_CALL FaultyCreateFileW(const k32::WideChar *name, k32::DWORD access, k32::DWORD share,
-                                       k32::SecurityAttributes *security, k32::DWORD disposition,
-                                       k32::DWORD flags, k32::HANDLE templateFile) {
+                                       k32::SecurityAttributes *security, k32::DWORD disposition, k32::DWORD flags,
+                                       k32::HANDLE templateFile) {
   const Role role = OpenRole(access);
   if (OpenFails(role, name)) return k32::InvalidHandle();
   return Opened(plan.realWide(name, access, share, security, disposition, flags, templateFile), role);
 }
 
 k32::HANDLE K32_CALL FaultyCreateFileA(const char *name, k32::DWORD access, k32::DWORD share,
-                                       k32::SecurityAttributes *security, k32::DWORD disposition,
-                                       k32::DWORD flags, k32::HANDLE templateFile) {
+                                       k32::SecurityAttributes *security, k32::DWORD disposition, k32::DWORD flags,
+                                       k32::HANDLE templateFile) {
   const Role role = OpenRole(access);
   if (OpenFails(role, name)) return k32::InvalidHandle();
   return Opened(plan.real.CreateFileA(name, access, share, security, disposition, flags, templateFile), role);
@@ -133,7 +133,7 @@ k32::DWORD K32_CALL FaultyGetFileSize(k32::HANDLE file, k32::DWORD *sizeHigh) {
 }
 
 k32::DWORD K32_CALL FaultySetFilePointer(k32::HANDLE file, k32::LONG distanceLow, k32::LONG *distanceHigh,
-                                        k32::DWORD moveMethod) {
+                                         k32::DWORD moveMethod) {
   plan.lastError.reset();
   if (Strikes(Routine::kSetFilePointer, RoleOf(file))) {
     plan.lastError = kDeviceFailure;
@@ -142,9 +142,7 @@ k32::DWORD K32_CALL FaultySetFilePointer(k32::HANDLE file, k32::LONG distanceLow
   return plan.real.SetFilePointer(file, distanceLow, distanceHigh, moveMethod);
 }
 
-k32::DWORD K32_CALL FaultyGetLastError() {
-  return plan.lastError ? *plan.lastError : plan.real.GetLastError();
-}
+k32::DWORD K32_CALL FaultyGetLastError() { return plan.lastError ? *plan.lastError : plan.real.GetLastError(); }
 
 // CreateFileW is reached through the address GetProcAddress gives at start-up.
 k32::FARPROC K32_CALL WrappingGetProcAddress(k32::HMODULE module, const char *name) {

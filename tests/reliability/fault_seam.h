@@ -26,14 +26,14 @@ enum class Routine {
 enum class Role { kSource, kDestination };
 
 enum class Fault {
-  kFail,     // the call reports failure; an open creates nothing (ERROR_ACCESS_DENIED), a read or
-             // write moves no byte, a close still releases the handle, a size read gives INVALID_FILE_SIZE,
-             // a move leaves the position where it was
-  kShort,    // a read or write moves only `shortBytes` and reports success
-  kAppears,  // another program makes the file, holding kIntruderText, just before this open
+  kFail,       // the call reports failure; an open creates nothing (ERROR_ACCESS_DENIED), a read or
+               // write moves no byte, a close still releases the handle, a size read gives INVALID_FILE_SIZE,
+               // a move leaves the position where it was
+  kShort,      // a read or write moves only `shortBytes` and reports success
+  kAppears,    // another program makes the file, holding kIntruderText, just before this open
   kNameTaken,  // an open fails with ERROR_ALREADY_EXISTS and creates nothing
-  kDiskFull,  // this call, if it writes or flushes a destination, and every later one that does fail,
-              // as on a disk that has filled up; each moves no byte
+  kDiskFull,   // this call, if it writes or flushes a destination, and every later one that does fail,
+               // as on a disk that has filled up; each moves no byte
 };
 
 inline constexpr const char *kIntruderText = "another program's file";

@@ -194,9 +194,7 @@ class SweepRun {
     return seen;
   }
 
-  Destination NewDestination(emulated_host::Host &host) {
-    return {host, dir_, scenario_.toStream, serial_++};
-  }
+  Destination NewDestination(emulated_host::Host &host) { return {host, dir_, scenario_.toStream, serial_++}; }
 
   bool PartCall(YEncEncoderObject &encoder, const Destination &to) {
     return scenario_.toStream ? encoder.EncodePartToStream(to.Object()) : encoder.EncodePartToFile(to.Object());
@@ -310,9 +308,10 @@ class SweepRun {
         length = std::min<std::int64_t>(scenario_.partSize, declared - offset);
         fields = {128, declared, "source.bin", encoded + 1, offset, length};
       }
-      const std::string_view data = std::string_view(source_).substr(
-          static_cast<std::size_t>(offset),
-          seen.Is(Routine::kReadFile) ? seen.bytesRead : static_cast<std::size_t>(length));
+      const std::string_view data =
+          std::string_view(source_).substr(static_cast<std::size_t>(offset), seen.Is(Routine::kReadFile)
+                                                                                 ? seen.bytesRead
+                                                                                 : static_cast<std::size_t>(length));
       to.ExpectBlock(ModelBlockChunks(fields, data));
       ++encoded;
     }
@@ -383,8 +382,7 @@ INSTANTIATE_TEST_SUITE_P(Jobs, FaultSweep,
                                            Scenario{"parts_stream", true, true, 25'000, 10'000, 1},
                                            Scenario{"single_part_file", true, false, 7'000, 10'000, 1},
                                            Scenario{"parts_from_the_second_file", true, false, 25'000, 10'000, 2},
-                                           Scenario{"parts_from_the_second_stream", true, true, 25'000, 10'000,
-                                                    2}),
+                                           Scenario{"parts_from_the_second_stream", true, true, 25'000, 10'000, 2}),
                          [](const auto &param) { return std::string(param.param.label); });
 
 }  // namespace

@@ -100,8 +100,7 @@ TEST_P(UnmadeBuffer, FailsTheJobWithMinus1602) {
 INSTANTIATE_TEST_SUITE_P(Jobs, UnmadeBuffer,
                          ::testing::Values(BufferCase{"whole_file", false, false},
                                            BufferCase{"whole_stream", false, true},
-                                           BufferCase{"part_file", true, false},
-                                           BufferCase{"part_stream", true, true}),
+                                           BufferCase{"part_file", true, false}, BufferCase{"part_stream", true, true}),
                          [](const auto &param) { return std::string(param.param.label); });
 
 }  // namespace

@@ -19,9 +19,16 @@ TEST(OracleCrc32, GivesZlibsValues) {
 
 TEST(OracleBlocks, FollowTheFormatByHand) {
   // 0xD6, 0xE0 and 0x13 plus 42 are NUL, LF and "=": each escaped.
-  EXPECT_EQ(WholeBlock("a b.bin", std::string_view("\xD6\xE0\x13" "a", 4), 3),
+  EXPECT_EQ(WholeBlock("a b.bin",
+                       std::string_view("\xD6\xE0\x13"
+                                        "a",
+                                        4),
+                       3),
             "=ybegin line=3 size=4 name=a b.bin\r\n=@=J\r\n=}\x8B\r\n=yend size=4 crc32=" +
-                CrcText(std::string_view("\xD6\xE0\x13" "a", 4)) + " \r\n");
+                CrcText(std::string_view("\xD6\xE0\x13"
+                                         "a",
+                                         4)) +
+                " \r\n");
   EXPECT_EQ(PartBlock("p", "abcde", 2, 3),
             "=ybegin part=3 line=128 size=5 name=p\r\n=ypart begin=5 end=5\r\n\x8F\r\n=yend size=1 part=3 pcrc32=" +
                 CrcText(std::string_view("e")) + " \r\n");

@@ -48,7 +48,8 @@ std::vector<IncompleteFiles::NotRemoved> IncompleteFiles::Remove(const std::vect
   for (auto entry = entries_.rbegin(); entry != entries_.rend(); ++entry) {
     if (std::find(paths.begin(), paths.end(), entry->path) == paths.end()) continue;
     std::size_t outputs = 0;
-    if (const int error = RemoveEntry(entry->path, entry->kind, outputs); error != 0) kept.push_back({entry->path, error});
+    if (const int error = RemoveEntry(entry->path, entry->kind, outputs); error != 0)
+      kept.push_back({entry->path, error});
   }
   // What stays is still listed, for an interrupt to try again.
   std::erase_if(entries_, [&](const Entry &entry) {
@@ -65,7 +66,8 @@ void IncompleteFiles::HoldForGood() {
 
 std::size_t IncompleteFiles::RemoveAllHeld() {
   std::size_t outputs = 0;
-  for (auto entry = entries_.rbegin(); entry != entries_.rend(); ++entry) RemoveEntry(entry->path, entry->kind, outputs);
+  for (auto entry = entries_.rbegin(); entry != entries_.rend(); ++entry)
+    RemoveEntry(entry->path, entry->kind, outputs);
   return outputs;
 }
 

@@ -14,8 +14,8 @@
 
 #include <thread>
 
-#include "cli/reporting/console.h"
 #include "cli/interrupts/incomplete_files.h"
+#include "cli/reporting/console.h"
 #include "cli/reporting/progress_meter.h"
 
 namespace yenc_cli {

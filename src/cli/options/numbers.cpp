@@ -17,10 +17,14 @@ std::optional<std::int64_t> ParseInt64(std::string_view text) {
 
 std::int64_t UnitOfSuffix(char suffix) {
   switch (suffix) {
-    case 'K': case 'k': return std::int64_t{1} << 10;
-    case 'M': case 'm': return std::int64_t{1} << 20;
-    case 'G': case 'g': return std::int64_t{1} << 30;
-    case 'T': case 't': return std::int64_t{1} << 40;
+    case 'K':
+    case 'k': return std::int64_t{1} << 10;
+    case 'M':
+    case 'm': return std::int64_t{1} << 20;
+    case 'G':
+    case 'g': return std::int64_t{1} << 30;
+    case 'T':
+    case 't': return std::int64_t{1} << 40;
     default: return 1;
   }
 }
@@ -40,7 +44,8 @@ bool AllDigits(std::string_view text) {
 
 std::optional<std::int32_t> ParseInt32(std::string_view text) {
   const std::optional<std::int64_t> value = ParseInt64(text);
-  if (!value || *value < std::numeric_limits<std::int32_t>::min() || *value > std::numeric_limits<std::int32_t>::max()) {
+  if (!value || *value < std::numeric_limits<std::int32_t>::min() ||
+      *value > std::numeric_limits<std::int32_t>::max()) {
     return std::nullopt;
   }
   return static_cast<std::int32_t>(*value);

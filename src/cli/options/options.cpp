@@ -17,8 +17,20 @@ namespace yenc_cli {
 namespace {
 
 enum LongOnly : int {
-  kPartSize = 256, kParts, kLineLength, kPlugin, kName, kMaxSize, kFilesFrom, kFiles0From, kProgress, kNoWarnings, kUsenet,
-  kVerify, kHelp, kVersion
+  kPartSize = 256,
+  kParts,
+  kLineLength,
+  kPlugin,
+  kName,
+  kMaxSize,
+  kFilesFrom,
+  kFiles0From,
+  kProgress,
+  kNoWarnings,
+  kUsenet,
+  kVerify,
+  kHelp,
+  kVersion
 };
 
 constexpr option kLongOptions[] = {
@@ -119,7 +131,9 @@ std::string ModeProblem(const Options &options, std::size_t standardInputs) {
     return "";
   }
   const char *mode = options.mode == Mode::kDecode ? "-d" : "-t";
-  const auto excluded = [&](const char *option) { return std::string(mode) + " and " + option + " exclude each other"; };
+  const auto excluded = [&](const char *option) {
+    return std::string(mode) + " and " + option + " exclude each other";
+  };
   if (options.verify) return excluded("--verify") + ": --verify checks what encoding writes";
   if (options.toStdout) return excluded("-c");
   if (options.partSize || options.usenet) return excluded(options.partSize ? "--part-size" : "--usenet");
@@ -135,9 +149,9 @@ std::string ModeProblem(const Options &options, std::size_t standardInputs) {
 CommandLine ParseCommandLine(int argc, char **argv) {
   CommandLine line;
   Options &options = line.options;
-  std::vector<std::string> listed;   // the names of --files-from and --files0-from
-  bool listGiven = false;            // an empty list is nothing to do, not a mistake
-  std::string listOnStandardInput;   // the option that reads its list from standard input
+  std::vector<std::string> listed;  // the names of --files-from and --files0-from
+  bool listGiven = false;           // an empty list is nothing to do, not a mistake
+  std::string listOnStandardInput;  // the option that reads its list from standard input
   // getopt keeps its place in globals, and optind 0 starts it afresh. Options
   // may follow the files; "--" ends them. The leading ':' reports a missing
   // value as ':', and opterr 0 leaves every message to us.

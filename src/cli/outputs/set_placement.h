@@ -29,9 +29,9 @@ using FileIdentities = std::set<std::pair<dev_t, ino_t>>;
 struct OutputSet {
   std::string outputFolder;  // empty: the current folder
   std::string stagingFolder;
-  std::string name;          // the set's name, NAME of NAME.yenc
-  std::int64_t partCount;    // 1 or less: one whole file
-  PartList parts;            // the parts it holds: all, or those --parts chose
+  std::string name;        // the set's name, NAME of NAME.yenc
+  std::int64_t partCount;  // 1 or less: one whole file
+  PartList parts;          // the parts it holds: all, or those --parts chose
 
   std::int64_t Files() const { return partCount > 1 ? partCount : 1; }
   // Whether it holds every part, and so replaces an older set whole.

@@ -57,8 +57,8 @@ void StagingFolders::Sweep(const std::string &outputFolder) {
     console_.Message("removed " + ShownName(path) + ", left by a run that was killed before it ended");
   }
   for (const IncompleteFiles::NotRemoved &kept : sweep.kept) {
-    console_.Message("could not remove " + ShownName(kept.path) + ", left by a run that was killed before it ended: " +
-                     SystemReason(kept.error));
+    console_.Message("could not remove " + ShownName(kept.path) +
+                     ", left by a run that was killed before it ended: " + SystemReason(kept.error));
     sweepFailed_ = true;
   }
 }

@@ -64,9 +64,9 @@ class StagingFolders {
   IncompleteFiles &incomplete_;
   Console &console_;
   std::mutex mutex_;
-  std::map<std::string, Folder> folders_;           // by output folder
-  std::map<std::string, std::size_t> expected_;     // sets not yet done, by output folder
-  std::vector<IncompleteFiles::NotRemoved> kept_;   // of folders that went before the end
+  std::map<std::string, Folder> folders_;          // by output folder
+  std::map<std::string, std::size_t> expected_;    // sets not yet done, by output folder
+  std::vector<IncompleteFiles::NotRemoved> kept_;  // of folders that went before the end
   bool sweepFailed_ = false;
 };
 

@@ -19,8 +19,8 @@
 namespace yenc_cli {
 
 struct StaleSweep {
-  std::vector<std::string> removed;                  // the folders removed
-  std::vector<IncompleteFiles::NotRemoved> kept;     // those that could not be
+  std::vector<std::string> removed;               // the folders removed
+  std::vector<IncompleteFiles::NotRemoved> kept;  // those that could not be
 };
 
 StaleSweep RemoveStaleStagingFolders(const std::string &outputFolder);

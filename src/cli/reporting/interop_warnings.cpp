@@ -9,7 +9,8 @@ std::optional<std::string> LineLengthWarning(std::int32_t lineLength) {
   if (lineLength >= kNntpLongestLine) {
     return lines + "(one more when the last is escaped) break the NNTP limit of 998, and news servers reject them";
   }
-  if (lineLength > kUudeviewLongestLine) return lines + "are too long for uudeview, which corrupts lines of 254 and more";
+  if (lineLength > kUudeviewLongestLine)
+    return lines + "are too long for uudeview, which corrupts lines of 254 and more";
   return std::nullopt;
 }
 
@@ -29,8 +30,9 @@ bool HoldsNonAscii(std::string_view name) {
 std::vector<std::string> TextWarnings(const TextFacts &facts) {
   std::vector<std::string> warnings;
   if (facts.declaredSize == 0) {
-    warnings.emplace_back("the block has size=0, which decoders reject (uudeview writes nothing, SABnzbd and NZBGet "
-                          "fail the article)");
+    warnings.emplace_back(
+        "the block has size=0, which decoders reject (uudeview writes nothing, SABnzbd and NZBGet "
+        "fail the article)");
   }
   if (facts.crcDigits > 0 && facts.crcDigits < kCrcDigits) {
     warnings.push_back("the CRC is written with " + std::to_string(facts.crcDigits) +

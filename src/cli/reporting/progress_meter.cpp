@@ -25,7 +25,8 @@ std::int64_t FileSize(const std::string &path) {
 }  // namespace
 
 ProgressMeter::ProgressMeter(Console &console, std::int32_t lineLength)
-    : console_(console), expansion_(ExpansionOfRandomData(lineLength)),
+    : console_(console),
+      expansion_(ExpansionOfRandomData(lineLength)),
       // Plain lines start one interval in, so that a short run shows none.
       lastDrawn_(console.ShowsProgressInPlace() ? std::chrono::steady_clock::time_point{} : start_) {}
 
@@ -99,8 +100,8 @@ void ProgressMeter::Redraw() {
   const double seconds = std::chrono::duration<double>(now - start_).count();
   line += ", " + FormatRate(done, seconds);
   if (done > 0 && seconds > 0.0) {
-    const double left = static_cast<double>(std::max<std::int64_t>(totalBytes_ - done, 0)) * seconds /
-                        static_cast<double>(done);
+    const double left =
+        static_cast<double>(std::max<std::int64_t>(totalBytes_ - done, 0)) * seconds / static_cast<double>(done);
     line += ", " + FormatDuration(left) + " left";
   }
   console_.Progress(part.file, line);

@@ -22,13 +22,13 @@
 namespace yenc_cli {
 
 struct PartUnderWay {
-  std::string file;               // as messages name it
-  std::int64_t part = 1;          // a whole file is part 1 of 1
+  std::string file;       // as messages name it
+  std::int64_t part = 1;  // a whole file is part 1 of 1
   std::int64_t parts = 1;
-  std::int64_t fileBytes = 0;     // source bytes of the whole file
-  std::int64_t bytesBefore = 0;   // source bytes of its parts before this one
-  std::int64_t partBytes = 0;     // source bytes of this part
-  std::string destination;        // where its text grows; empty for standard output
+  std::int64_t fileBytes = 0;    // source bytes of the whole file
+  std::int64_t bytesBefore = 0;  // source bytes of its parts before this one
+  std::int64_t partBytes = 0;    // source bytes of this part
+  std::string destination;       // where its text grows; empty for standard output
 };
 
 class ProgressMeter {

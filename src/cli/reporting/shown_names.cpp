@@ -30,11 +30,29 @@ std::size_t PrintableLength(std::string_view text) {
 // Characters that a shell reads as its own, anywhere or at the start only.
 bool ShellSpecial(char c, std::size_t position, std::size_t size) {
   switch (c) {
-    case ' ': case '!': case '"': case '$': case '&': case '(': case ')': case '*': case ';': case '<':
-    case '=': case '>': case '?': case '[': case '\\': case '^': case '`': case '|': case '\'':
-      return true;
-    case '#': case '~': return position == 0;
-    case '{': case '}': return size == 1;
+    case ' ':
+    case '!':
+    case '"':
+    case '$':
+    case '&':
+    case '(':
+    case ')':
+    case '*':
+    case ';':
+    case '<':
+    case '=':
+    case '>':
+    case '?':
+    case '[':
+    case '\\':
+    case '^':
+    case '`':
+    case '|':
+    case '\'': return true;
+    case '#':
+    case '~': return position == 0;
+    case '{':
+    case '}': return size == 1;
     default: return false;
   }
 }

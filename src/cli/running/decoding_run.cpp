@@ -8,12 +8,12 @@
 #include "cli/interrupts/incomplete_files.h"
 #include "cli/interrupts/signal_watch.h"
 #include "cli/options/decoded_names.h"
+#include "cli/outputs/decoded_outputs.h"
 #include "cli/reporting/console.h"
 #include "cli/reporting/failure_reasons.h"
 #include "cli/reporting/interop_warnings.h"
 #include "cli/reporting/progress_meter.h"
 #include "cli/reporting/result_messages.h"
-#include "cli/outputs/decoded_outputs.h"
 #include "cli/running/encoder_plugin.h"
 #include "cli/running/missing_parts.h"
 #include "cli/running/plugin_location.h"
@@ -54,10 +54,14 @@ class DecodingRun {
  public:
   DecodingRun(const Options &options, Console &console, ProgressMeter &progress, IncompleteFiles &incomplete,
               StagingFolders &staging, emulated_host::Host &host, const emulated_host::RegisteredClass &decoderClass)
-      : options_(options), console_(console), progress_(progress), incomplete_(incomplete), inputs_(Identities(options)),
+      : options_(options),
+        console_(console),
+        progress_(progress),
+        incomplete_(incomplete),
+        inputs_(Identities(options)),
         outputs_(options.outputFolder, options.force, inputs_, staging),
-        joins_(host, decoderClass, options.mode == Mode::kDecode ? SetJoins::Stage([this] { return Stage(); })
-                                                                 : SetJoins::Stage()) {}
+        joins_(host, decoderClass,
+               options.mode == Mode::kDecode ? SetJoins::Stage([this] { return Stage(); }) : SetJoins::Stage()) {}
 
   void Run() {
     std::int64_t total = 0;
@@ -97,9 +101,7 @@ class DecodingRun {
     return path;
   }
 
-  static bool Complete(const DecodeSet &set) {
-    return set.join.decoder != nullptr && set.join.decoder->JoinComplete();
-  }
+  static bool Complete(const DecodeSet &set) { return set.join.decoder != nullptr && set.join.decoder->JoinComplete(); }
 
   void Report(const std::string &file, std::int64_t bytes, const FileResult &result) {
     const bool passed = result.code == yenc::kResultOk || result.code == yenc::kResultPartRepeated;
@@ -135,8 +137,11 @@ class DecodingRun {
     if (options_.mode == Mode::kDecode) {
       if (const std::string problem = Place(set); !problem.empty()) return Fail(label + ": " + problem);
     }
-    const FileOutcome outcome{.encoded = true, .parts = static_cast<std::int64_t>(set.parts.size()),
-                              .bytesIn = set.textBytes, .bytesOut = set.size, .seconds = set.seconds};
+    const FileOutcome outcome{.encoded = true,
+                              .parts = static_cast<std::int64_t>(set.parts.size()),
+                              .bytesIn = set.textBytes,
+                              .bytesOut = set.size,
+                              .seconds = set.seconds};
     totals_.Add(outcome);
     if (options_.verbose) console_.Message(FileLine(label, outcome));
   }

@@ -13,8 +13,8 @@
 #include "cli/reporting/interop_warnings.h"
 #include "cli/reporting/result_messages.h"
 #include "cli/reporting/shown_names.h"
-#include "cli/running/read_back.h"
 #include "cli/running/part_workers.h"
+#include "cli/running/read_back.h"
 #include "emulated_host/yenc_encoder_object.h"
 
 namespace yenc_cli {
@@ -36,7 +36,10 @@ std::string NotRemovedText(const IncompleteFiles::NotRemoved &kept) {
 class FileJob {
  public:
   FileJob(const FilePlan &plan, EncodingContext &context, std::size_t job)
-      : plan_(plan), context_(context), job_(job), encoder_(context.host, context.yencClass),
+      : plan_(plan),
+        context_(context),
+        job_(job),
+        encoder_(context.host, context.yencClass),
         set_{plan.outputFolder, "", plan.name, plan.partCount, {}} {
     encoder_.SetLineLength(context.lineLength);
   }
@@ -105,8 +108,7 @@ class FileJob {
   std::string Finish(const std::string &staged) {
     struct stat status {};
     if (::chmod(staged.c_str(), plan_.mode) != 0 || ::stat(staged.c_str(), &status) != 0) {
-      return "destination cannot be given the source's permissions (" + ShownName(staged) + "): " +
-             SystemReason(errno);
+      return "destination cannot be given the source's permissions (" + ShownName(staged) + "): " + SystemReason(errno);
     }
     bytesOut_ += status.st_size;
     largest_ = std::max<std::int64_t>(largest_, status.st_size);
@@ -130,7 +132,10 @@ class FileJob {
     }
     if (!placement.problem.empty()) return Fail(placement.problem);
     written_ = false;
-    FileOutcome outcome{.encoded = true, .parts = CountOf(set_.parts), .bytesIn = plan_.size, .bytesOut = bytesOut_,
+    FileOutcome outcome{.encoded = true,
+                        .parts = CountOf(set_.parts),
+                        .bytesIn = plan_.size,
+                        .bytesOut = bytesOut_,
                         .largestPart = largest_};
     for (const IncompleteFiles::NotRemoved &kept : placement.kept) {
       context_.console.Message(plan_.label + ": " + NotRemovedText(kept));

@@ -12,12 +12,12 @@
 #include <optional>
 #include <string>
 
+#include "cli/interrupts/signal_watch.h"
 #include "cli/reporting/failure_reasons.h"
 #include "cli/reporting/interop_warnings.h"
 #include "cli/reporting/result_messages.h"
 #include "cli/running/ordered_parts.h"
 #include "cli/running/part_workers.h"
-#include "cli/interrupts/signal_watch.h"
 #include "emulated_host/yenc_encoder_object.h"
 
 namespace yenc_cli {

@@ -15,7 +15,7 @@ struct EncoderPlugin {
   std::unique_ptr<emulated_host::LoadedPlugin> library;
   const emulated_host::RegisteredClass *yencClass = nullptr;
   const emulated_host::RegisteredClass *decoderClass = nullptr;  // found only when asked for
-  std::string problem;  // empty when the class can be used
+  std::string problem;                                           // empty when the class can be used
 };
 
 EncoderPlugin LoadEncoderPlugin(emulated_host::Host &host, const std::string &path, bool withDecoder);

@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <optional>
 
-#include "cli/options/part_list.h"
-#include "cli/reporting/console.h"
 #include "cli/interrupts/incomplete_files.h"
+#include "cli/options/part_list.h"
 #include "cli/outputs/set_placement.h"
 #include "cli/outputs/staging_folder.h"
+#include "cli/reporting/console.h"
 #include "cli/reporting/progress_meter.h"
 #include "cli/running/worker_share.h"
 #include "emulated_host/host.h"
@@ -23,8 +23,8 @@ struct EncodingContext {
   std::optional<std::int32_t> partSize;
   std::optional<PartList> parts;  // none: every part
   WorkerShare &workers;           // encoder objects beyond one per file under way
-  bool force;   // existing outputs are replaced
-  bool usenet;  // what decoders reject fails the file
+  bool force;                     // existing outputs are replaced
+  bool usenet;                    // what decoders reject fails the file
   // With --verify, the class that reads each set back; none without.
   const emulated_host::RegisteredClass *decoderClass;
   Console &console;

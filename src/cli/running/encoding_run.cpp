@@ -8,24 +8,24 @@
 #include <thread>
 #include <vector>
 
+#include "cli/interrupts/incomplete_files.h"
+#include "cli/interrupts/signal_watch.h"
+#include "cli/outputs/staging_folder.h"
 #include "cli/reporting/console.h"
+#include "cli/reporting/failure_reasons.h"
+#include "cli/reporting/interop_warnings.h"
+#include "cli/reporting/progress_meter.h"
+#include "cli/reporting/shown_names.h"
 #include "cli/running/encode_to_files.h"
 #include "cli/running/encode_to_stream.h"
 #include "cli/running/encoder_plugin.h"
-#include "cli/reporting/failure_reasons.h"
-#include "cli/reporting/interop_warnings.h"
-#include "cli/sources/file_plan.h"
-#include "cli/sources/folders.h"
-#include "cli/interrupts/incomplete_files.h"
 #include "cli/running/job_pool.h"
 #include "cli/running/plugin_location.h"
 #include "cli/running/run_setup.h"
-#include "cli/reporting/progress_meter.h"
-#include "cli/interrupts/signal_watch.h"
-#include "cli/sources/spool_folder.h"
 #include "cli/running/summary.h"
-#include "cli/outputs/staging_folder.h"
-#include "cli/reporting/shown_names.h"
+#include "cli/sources/file_plan.h"
+#include "cli/sources/folders.h"
+#include "cli/sources/spool_folder.h"
 
 namespace yenc_cli {
 
@@ -127,9 +127,20 @@ int RunEncoding(const Options &options, const ClosedStreams &closed) {
   const FileIdentities sources = SourceIdentities(plans);
   progress.SetTotal(TotalSize(plans));
   WorkerShare workers(JobCount(options), SpareWorkers(options, plans.size()));
-  EncodingContext context{host,    *plugin.yencClass, options.lineLength,  options.partSize, options.parts,
-                          workers, options.force,     options.usenet,      plugin.decoderClass, console,
-                          progress, incomplete,       staging,             sources};
+  EncodingContext context{host,
+                          *plugin.yencClass,
+                          options.lineLength,
+                          options.partSize,
+                          options.parts,
+                          workers,
+                          options.force,
+                          options.usenet,
+                          plugin.decoderClass,
+                          console,
+                          progress,
+                          incomplete,
+                          staging,
+                          sources};
   std::vector<FileOutcome> outcomes(plans.size());
   if (options.toStdout) {
     EncodeAllToStream(plans, options, context, outcomes);
@@ -145,8 +156,8 @@ int RunEncoding(const Options &options, const ClosedStreams &closed) {
       });
     });
   }
-  const bool cleanUpFailed = ReportNotRemoved(staging.Remove(), console) | ReportNotRemoved(spool.Clear(), console) |
-                             staging.SweepFailed();
+  const bool cleanUpFailed =
+      ReportNotRemoved(staging.Remove(), console) | ReportNotRemoved(spool.Clear(), console) | staging.SweepFailed();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   console.ClearProgress();
 

@@ -44,8 +44,7 @@ std::optional<PartFailure> EncodePartsAtOnce(const FilePlan &plan, EncodingConte
   // In order, a failure ends everything: the parts before it have gone out, or are lost with the relay.
   const auto mayBegin = [&](std::int64_t number) { return inOrder ? !stopped : number < firstFailed; };
 
-  const unsigned others =
-      context.workers.Take(static_cast<unsigned>(std::min<std::int64_t>(count - 1, 1 << 16)));
+  const unsigned others = context.workers.Take(static_cast<unsigned>(std::min<std::int64_t>(count - 1, 1 << 16)));
   const std::int64_t workers = others + 1;
   RunJobs(others + 1, others + 1, [&](std::size_t worker) {
     const std::size_t shownAs = worker == 0 ? job : (worker << kWorkerJobShift) | job;

@@ -14,7 +14,9 @@ constexpr const char *kPluginFileName = "YEncEncoder.so";
 
 std::string PluginPath(const std::string &fromCommandLine) {
   const char *fromEnvironment = std::getenv("YENC_PLUGIN");
-  const std::string named = !fromCommandLine.empty() ? fromCommandLine : fromEnvironment != nullptr ? fromEnvironment : "";
+  const std::string named = !fromCommandLine.empty()     ? fromCommandLine
+                            : fromEnvironment != nullptr ? fromEnvironment
+                                                         : "";
   // A path without a folder is a file in the current folder, not a name for
   // the system's library search.
   std::error_code error;

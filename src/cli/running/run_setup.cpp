@@ -23,7 +23,8 @@ ProgressStyle ProgressStyleOf(const Options &options) {
 }  // namespace
 
 RunBasics::RunBasics(const Options &options)
-    : console(ProgressStyleOf(options), options.warnings), progress(console, options.lineLength),
+    : console(ProgressStyleOf(options), options.warnings),
+      progress(console, options.lineLength),
       watch_(incomplete, console, progress) {}
 
 std::string OutputFolderProblem(const std::string &folder) {

@@ -22,9 +22,12 @@ Join SetJoins::NewJoin() {
 SetJoins::Attempt SetJoins::Try(Join &join, void *source) {
   YEncDecoderObject &decoder = *join.decoder;
   decoder.JoinPart(source);
-  Attempt attempt{.code = decoder.LastError(), .name = decoder.DeclaredName(),
-                  .size = static_cast<std::int64_t>(decoder.DeclaredSize()), .part = decoder.DeclaredPart(),
-                  .total = decoder.DeclaredTotal(), .longestLine = decoder.LongestLine(),
+  Attempt attempt{.code = decoder.LastError(),
+                  .name = decoder.DeclaredName(),
+                  .size = static_cast<std::int64_t>(decoder.DeclaredSize()),
+                  .part = decoder.DeclaredPart(),
+                  .total = decoder.DeclaredTotal(),
+                  .longestLine = decoder.LongestLine(),
                   .crcDigits = decoder.CrcDigits()};
   // A job starts with nothing declared; a header that was read names a size or a name.
   attempt.headerRead = !attempt.name.empty() || attempt.size != 0;
@@ -84,7 +87,10 @@ FileResult SetJoins::JoinNewSet(void *source) {
 }
 
 FileResult SetJoins::Record(DecodeSet *set, const Attempt &attempt) {
-  FileResult result{.code = attempt.code, .set = set, .part = attempt.part, .longestLine = attempt.longestLine,
+  FileResult result{.code = attempt.code,
+                    .set = set,
+                    .part = attempt.part,
+                    .longestLine = attempt.longestLine,
                     .crcDigits = attempt.crcDigits};
   if (set == nullptr) return result;
   set->textBytes += bytes_;

@@ -28,7 +28,7 @@ struct Join {
 };
 
 struct DecodeSet {
-  std::string name;              // the bytes that its text declares
+  std::string name;  // the bytes that its text declares
   std::int64_t size = 0;
   std::int32_t total = 0;        // the parts it declares; 0 when no part says
   bool whole = false;            // one block without part fields
@@ -37,18 +37,18 @@ struct DecodeSet {
   double seconds = 0;            // spent on its files
   std::string firstFile;
   std::vector<std::string> failedFiles;
-  Join join;                     // none before a part named it, and once it ended
+  Join join;  // none before a part named it, and once it ended
   bool ended = false;
 };
 
 // What became of one file.
 struct FileResult {
-  std::int32_t code = 0;      // the class's LastError for it
-  DecodeSet *set = nullptr;   // none when the file's header could not be read
-  std::int32_t part = 0;      // the part it declares; 0 for a whole block
-  double longestLine = 0;     // of its data lines
-  std::int32_t crcDigits = 0; // of its shortest CRC field; 0 for none
-  bool repeat = false;        // of a part that its set has already
+  std::int32_t code = 0;       // the class's LastError for it
+  DecodeSet *set = nullptr;    // none when the file's header could not be read
+  std::int32_t part = 0;       // the part it declares; 0 for a whole block
+  double longestLine = 0;      // of its data lines
+  std::int32_t crcDigits = 0;  // of its shortest CRC field; 0 for none
+  bool repeat = false;         // of a part that its set has already
 };
 
 class SetJoins {

@@ -33,9 +33,8 @@ namespace {
 // Copies the source into the spool folder; the plan takes the copy's path and size.
 void Spool(FilePlan &plan, int descriptor, const Options &options, SpoolFolder &spool, ProgressMeter &progress,
            std::size_t job) {
-  const SpoolFolder::Copy copy = spool.Spool(descriptor, plan.name, options.maxSize, [&](const std::string &path) {
-    progress.Copying(job, plan.label, path);
-  });
+  const SpoolFolder::Copy copy = spool.Spool(descriptor, plan.name, options.maxSize,
+                                             [&](const std::string &path) { progress.Copying(job, plan.label, path); });
   progress.Finished(job, 0);
   if (copy.path.empty()) {
     plan.problem = copy.problem;
@@ -179,8 +178,9 @@ std::vector<FilePlan> PlanFiles(const Options &options, bool inputClosed, SpoolF
       plans.push_back(std::move(plan));
       continue;
     } else if (!options.name && HoldsControlCharacter(plan.name)) {
-      plan.problem = "the name holds a control character, which the encoded text cannot carry; "
-                     "give the file another name with --name TEXT";
+      plan.problem =
+          "the name holds a control character, which the encoded text cannot carry; "
+          "give the file another name with --name TEXT";
     } else {
       PlanSource(plan, options, inputClosed, spool, progress, plans.size());
     }

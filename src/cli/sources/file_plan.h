@@ -46,7 +46,7 @@ struct FilePlan {
   // or whose older sets it would remove with --force; the later file is
   // refused, so any number of jobs gives the same result.
   std::string sharedDestination;
-  std::string problem;  // not empty: the file is refused before the class sees it, and why
+  std::string problem;                // not empty: the file is refused before the class sees it, and why
   std::vector<std::string> warnings;  // for the file, said as its encoding starts
   bool skipped = false;               // left alone, as its name says it is encoded already
 

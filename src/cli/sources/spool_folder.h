@@ -27,7 +27,7 @@ class SpoolFolder {
   ~SpoolFolder();
 
   struct Copy {
-    std::string path;     // the copy, named `name`; empty when it failed
+    std::string path;  // the copy, named `name`; empty when it failed
     std::int64_t size = 0;
     std::string problem;  // why it failed, in words
   };

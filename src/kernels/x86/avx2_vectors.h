@@ -90,8 +90,8 @@ YENC_INLINE(YENC_AVX2_ISA) void StoreGroups(char *place, __m256i shifted, std::u
   const std::uint64_t rows = _pdep_u64(mask, 0x0FF00FF00FF00FF0u);
   const std::size_t offsets[] = {rows & 0xFFFFu, _bextr_u64(rows, 16, 16), _bextr_u64(rows, 32, 16), rows >> 48};
 #else
-  const std::size_t offsets[] = {_bextr_u32(mask, 0, 8) << 4, _bextr_u32(mask, 8, 8) << 4,
-                                 _bextr_u32(mask, 16, 8) << 4, _bextr_u32(mask, 24, 8) << 4};
+  const std::size_t offsets[] = {_bextr_u32(mask, 0, 8) << 4, _bextr_u32(mask, 8, 8) << 4, _bextr_u32(mask, 16, 8) << 4,
+                                 _bextr_u32(mask, 24, 8) << 4};
 #endif
   StoreGroup(place, _mm256_castsi256_si128(firsts), offsets[0]);
   StoreGroup(place + 8 + CountBits(mask & 0xFFu), _mm256_castsi256_si128(seconds), offsets[1]);
@@ -104,12 +104,14 @@ YENC_INLINE(YENC_AVX2_ISA) void StoreGroups(char *place, __m256i shifted, std::u
   StoreGroup(place, _mm_unpacklo_epi64(low, equals), _bextr_u32(mask, 0, 8) << 4);
   StoreGroup(place + 8 + CountBits(mask & 0xFFu), _mm_unpackhi_epi64(low, equals), _bextr_u32(mask, 8, 8) << 4);
   StoreGroup(place + 16 + CountBits(mask & 0xFFFFu), _mm_unpacklo_epi64(high, equals), _bextr_u32(mask, 16, 8) << 4);
-  StoreGroup(place + 24 + CountBits(_bzhi_u32(mask, 24)), _mm_unpackhi_epi64(high, equals), _bextr_u32(mask, 24, 8) << 4);
+  StoreGroup(place + 24 + CountBits(_bzhi_u32(mask, 24)), _mm_unpackhi_epi64(high, equals),
+             _bextr_u32(mask, 24, 8) << 4);
 #endif
 }
 
 template <bool kPlainLikely>
-YENC_INLINE(YENC_AVX2_ISA) std::ptrdiff_t Store(char *place, const Chunk &chunk) {
+YENC_INLINE(YENC_AVX2_ISA)
+std::ptrdiff_t Store(char *place, const Chunk &chunk) {
   const std::uint32_t mask = chunk.mask;
   if (kPlainLikely && mask == 0) {
     _mm256_storeu_si256(reinterpret_cast<__m256i *>(place), chunk.encoded);

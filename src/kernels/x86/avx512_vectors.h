@@ -56,8 +56,8 @@ constexpr std::uintptr_t kPrefetchAhead = 2048;
 YENC_INLINE(YENC_AVX512_ISA) Chunk Load(const std::uint8_t *source) {
   __builtin_prefetch(reinterpret_cast<const void *>(reinterpret_cast<std::uintptr_t>(source) + kPrefetchAhead));
   const __m512i byLowBits = _mm512_set_epi8(0, 0, 0x3D, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  //
-                                            0, 0x2E, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,   //
-                                            0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,      //
+                                            0, 0x2E, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  //
+                                            0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,     //
                                             0, 0, 0x0D, 0, 0, 0x0A, 0x09, 0, 0, 0, 0, 0, 0, 0, 0, 0x00);
   const __m512i bytes = _mm512_loadu_si512(source);
   const __m512i encoded = _mm512_add_epi8(bytes, _mm512_set1_epi8(42));
@@ -80,7 +80,8 @@ YENC_INLINE(YENC_AVX512_ISA) __mmask64 SourceCharacters(std::uint64_t escapes) {
 }
 
 template <bool kPlainLikely>
-YENC_INLINE(YENC_AVX512_ISA) std::ptrdiff_t Store(char *place, const Chunk &chunk) {
+YENC_INLINE(YENC_AVX512_ISA)
+std::ptrdiff_t Store(char *place, const Chunk &chunk) {
   const std::uint64_t mask = chunk.mask;
   if (kPlainLikely && mask == 0) {
     _mm512_storeu_si512(place, chunk.encoded);

@@ -43,10 +43,9 @@ YENC_INLINE(YENC_VECTOR_ISA) __m128i BytesEqual(__m128i bytes, char value) {
 YENC_INLINE(YENC_VECTOR_ISA) Chunk Load(const std::uint8_t *source) {
   const __m128i encoded = _mm_add_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(source)), _mm_set1_epi8(42));
   // Spelt out: at -O2 a loop over the values is not unrolled.
-  const __m128i escaped =
-      _mm_or_si128(_mm_or_si128(_mm_or_si128(BytesEqual(encoded, '\0'), BytesEqual(encoded, '\t')),
-                                _mm_or_si128(BytesEqual(encoded, '\n'), BytesEqual(encoded, '\r'))),
-                   _mm_or_si128(BytesEqual(encoded, '.'), BytesEqual(encoded, '=')));
+  const __m128i escaped = _mm_or_si128(_mm_or_si128(_mm_or_si128(BytesEqual(encoded, '\0'), BytesEqual(encoded, '\t')),
+                                                    _mm_or_si128(BytesEqual(encoded, '\n'), BytesEqual(encoded, '\r'))),
+                                       _mm_or_si128(BytesEqual(encoded, '.'), BytesEqual(encoded, '=')));
   return {source, encoded, escaped, static_cast<std::uint32_t>(_mm_movemask_epi8(escaped))};
 }
 
@@ -98,7 +97,8 @@ YENC_INLINE(YENC_VECTOR_ISA) __m128i LoadMask(const std::uint8_t *mask) {
 }
 
 template <bool kPlainLikely>
-YENC_INLINE(YENC_VECTOR_ISA) std::ptrdiff_t Store(char *place, const Chunk &chunk) {
+YENC_INLINE(YENC_VECTOR_ISA)
+std::ptrdiff_t Store(char *place, const Chunk &chunk) {
   const std::uint32_t mask = chunk.mask;
   if (kPlainLikely && mask == 0) {
     _mm_storeu_si128(reinterpret_cast<__m128i *>(place), chunk.encoded);

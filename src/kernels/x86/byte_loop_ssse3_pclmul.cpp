@@ -13,6 +13,8 @@
 #define YENC_CRC FoldedCrc<Chunk>
 
 #include "kernels/x86/folded_crc.h"
+
+// The template, which uses the CRC that YENC_CRC names, comes after it.
 #include "kernels/x86/byte_loop_template.h"
 
 #endif

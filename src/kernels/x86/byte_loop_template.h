@@ -88,7 +88,8 @@ class SeparateCrc {
 
 // Vector kIndex of a group: loaded, given to the CRC, its text written.
 template <bool kPlainLikely, bool kFirstGroup, std::size_t kIndex, typename Crc>
-YENC_INLINE(YENC_VECTOR_ISA) void EncodeGroupVector(char *&out, const std::uint8_t *group, Crc &crc) {
+YENC_INLINE(YENC_VECTOR_ISA)
+void EncodeGroupVector(char *&out, const std::uint8_t *group, Crc &crc) {
   const Chunk chunk = Load(group + kIndex * kWidth);
   if constexpr (kFirstGroup) {
     crc.template Start<kIndex>(chunk);
@@ -101,16 +102,16 @@ YENC_INLINE(YENC_VECTOR_ISA) void EncodeGroupVector(char *&out, const std::uint8
 // A group's vectors one after another, spelt out so that each has its own
 // registers in the CRC whatever the optimiser unrolls.
 template <bool kPlainLikely, bool kFirstGroup, typename Crc, std::size_t... kIndex>
-YENC_INLINE(YENC_VECTOR_ISA) void EncodeGroup(char *&out, const std::uint8_t *group, Crc &crc,
-                                             std::index_sequence<kIndex...>) {
+YENC_INLINE(YENC_VECTOR_ISA)
+void EncodeGroup(char *&out, const std::uint8_t *group, Crc &crc, std::index_sequence<kIndex...>) {
   (EncodeGroupVector<kPlainLikely, kFirstGroup, kIndex>(out, group, crc), ...);
 }
 
 // Writes the text of `length` bytes, at most kPieceBytes, to `staged` and
 // returns its length. The CRC takes the vectors in groups.
 template <bool kPlainLikely, typename Crc>
-YENC_INLINE(YENC_VECTOR_ISA) std::size_t Expand(char *staged, const std::uint8_t *piece, std::size_t length,
-                                               Crc &crc) {
+YENC_INLINE(YENC_VECTOR_ISA)
+std::size_t Expand(char *staged, const std::uint8_t *piece, std::size_t length, Crc &crc) {
   constexpr std::size_t kGroupBytes = Crc::kVectors * kWidth;
   static_assert(kPieceBytes % kGroupBytes == 0);
   char *out = staged;
@@ -154,7 +155,8 @@ YENC_INLINE(YENC_VECTOR_ISA) void CopyRun(char *to, const char *from, std::size_
 }
 
 template <std::size_t... kIndex>
-YENC_INLINE(YENC_VECTOR_ISA) void CopyVectors(char *to, const char *from, std::index_sequence<kIndex...>) {
+YENC_INLINE(YENC_VECTOR_ISA)
+void CopyVectors(char *to, const char *from, std::index_sequence<kIndex...>) {
   (CopyVector(to + kIndex * kWidth, from + kIndex * kWidth), ...);
 }
 
@@ -166,8 +168,9 @@ YENC_INLINE(YENC_VECTOR_ISA) void CopyVectors(char *to, const char *from, std::i
 // the line; kVectors, when not 0, is that count, so that the copies are spelt
 // out.
 template <std::size_t kVectors>
-YENC_INLINE(YENC_VECTOR_ISA) void CopyWholeLines(char *text, std::int64_t &pending, const char *staged,
-                                                std::size_t &at, std::size_t chars, std::size_t lineLength) {
+YENC_INLINE(YENC_VECTOR_ISA)
+void CopyWholeLines(char *text, std::int64_t &pending, const char *staged, std::size_t &at, std::size_t chars,
+                    std::size_t lineLength) {
   // A line whose lineLength characters are staged is all there: the text never
   // ends with the "=" of a pair. With a pair at its end it is lineLength + 1
   // characters long, and must not bring the pending text to the threshold.
@@ -273,8 +276,8 @@ YENC_INLINE(YENC_VECTOR_ISA) bool StartsPlain(const std::uint8_t *block, std::si
 }
 
 template <bool kPlainLikely, typename Crc>
-YENC_INLINE(YENC_VECTOR_ISA) void EncodePieces(ByteLoopOutput &out, const std::uint8_t *block, std::size_t length,
-                                              Crc &crc) {
+YENC_INLINE(YENC_VECTOR_ISA)
+void EncodePieces(ByteLoopOutput &out, const std::uint8_t *block, std::size_t length, Crc &crc) {
   alignas(kWidth) char staged[kStagingRoom];
   for (std::size_t done = 0; done < length; done += kPieceBytes) {
     const std::size_t piece = std::min(kPieceBytes, length - done);

@@ -55,9 +55,18 @@ struct FeatureName {
 
 // The names of the target attribute.
 inline constexpr FeatureName kFeatureNames[] = {
-    {"sse2", kSse2}, {"ssse3", kSsse3}, {"popcnt", kPopcnt}, {"pclmul", kPclmul},
-    {"bmi", kBmi},   {"bmi2", kBmi2},   {"avx2", kAvx2},     {"vpclmulqdq", kVpclmul},
-    {"avx512f", kAvx512f}, {"avx512bw", kAvx512bw}, {"avx512vl", kAvx512vl}, {"avx512vbmi", kAvx512vbmi},
+    {"sse2", kSse2},
+    {"ssse3", kSsse3},
+    {"popcnt", kPopcnt},
+    {"pclmul", kPclmul},
+    {"bmi", kBmi},
+    {"bmi2", kBmi2},
+    {"avx2", kAvx2},
+    {"vpclmulqdq", kVpclmul},
+    {"avx512f", kAvx512f},
+    {"avx512bw", kAvx512bw},
+    {"avx512vl", kAvx512vl},
+    {"avx512vbmi", kAvx512vbmi},
     {"avx512vbmi2", kAvx512vbmi2},
 };
 

@@ -43,7 +43,8 @@ static_assert(Multiplier(kOver64Bytes + 64) == 0x154442bd4 && Multiplier(kOver64
 static_assert(Multiplier(kOver16Bytes + 64) == 0x1751997d0 && Multiplier(kOver16Bytes) == 0x0ccaa009e);
 
 template <unsigned kDistance>
-YENC_INLINE(YENC_PCLMUL_ISA) __m128i Multipliers() {
+YENC_INLINE(YENC_PCLMUL_ISA)
+__m128i Multipliers() {
   constexpr long long kForH = Multiplier(kDistance + 64);
   constexpr long long kForL = Multiplier(kDistance);
   return _mm_set_epi64x(kForL, kForH);
@@ -113,7 +114,8 @@ YENC_INLINE(YENC_VPCLMUL512_ISA) __m512i Fold512(__m512i a, __m512i next, __m512
 }
 
 template <unsigned kDistance>
-YENC_INLINE(YENC_VPCLMUL512_ISA) __m512i Multipliers512() {
+YENC_INLINE(YENC_VPCLMUL512_ISA)
+__m512i Multipliers512() {
   // The zero-masked forms with every lane chosen, here and below: GCC 12's
   // plain forms start from an undefined register and warn of it.
   return _mm512_maskz_broadcast_i32x4(0xFFFF, Multipliers<kDistance>());
@@ -128,8 +130,8 @@ YENC_INLINE(YENC_VPCLMUL512_ISA) __m128i Reduce512(__m512i a) {
   const __m512i multipliers = _mm512_set_epi64(0, 0, kL16, kH16, kL32, kH32, kL48, kH48);
   const __m512i lastQuarter = _mm512_maskz_mov_epi64(0xC0, a);
   const __m512i folded = Fold512(a, lastQuarter, multipliers);
-  const __m256i halves =
-      _mm256_xor_si256(_mm512_maskz_extracti64x4_epi64(0xF, folded, 0), _mm512_maskz_extracti64x4_epi64(0xF, folded, 1));
+  const __m256i halves = _mm256_xor_si256(_mm512_maskz_extracti64x4_epi64(0xF, folded, 0),
+                                          _mm512_maskz_extracti64x4_epi64(0xF, folded, 1));
   return _mm_xor_si128(_mm256_castsi256_si128(halves), _mm256_extracti128_si256(halves, 1));
 }
 

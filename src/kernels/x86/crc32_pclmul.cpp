@@ -40,7 +40,8 @@
 
 namespace yenc::x86 {
 
-YENC_KERNEL(YENC_PCLMUL_ISA) std::uint32_t Crc32UpdatePclmul(std::uint32_t running, const void *data, std::uint32_t length) {
+YENC_KERNEL(YENC_PCLMUL_ISA)
+std::uint32_t Crc32UpdatePclmul(std::uint32_t running, const void *data, std::uint32_t length) {
   if (data == nullptr) return 0;
   const auto *p = static_cast<const std::uint8_t *>(data);
   std::size_t left = length;
@@ -61,8 +62,8 @@ YENC_KERNEL(YENC_PCLMUL_ISA) std::uint32_t Crc32UpdatePclmul(std::uint32_t runni
   return Finish(x0, p, left);
 }
 
-YENC_KERNEL(YENC_VPCLMUL_ISA) std::uint32_t Crc32UpdateVpclmul(std::uint32_t running, const void *data,
-                                                                      std::uint32_t length) {
+YENC_KERNEL(YENC_VPCLMUL_ISA)
+std::uint32_t Crc32UpdateVpclmul(std::uint32_t running, const void *data, std::uint32_t length) {
   if (data == nullptr) return 0;
   const auto *p = static_cast<const std::uint8_t *>(data);
   std::size_t left = length;
@@ -87,8 +88,8 @@ YENC_KERNEL(YENC_VPCLMUL_ISA) std::uint32_t Crc32UpdateVpclmul(std::uint32_t run
 }
 
 #if defined(__x86_64__)
-YENC_KERNEL(YENC_VPCLMUL512_ISA) std::uint32_t Crc32UpdateVpclmul512(std::uint32_t running, const void *data,
-                                                                     std::uint32_t length) {
+YENC_KERNEL(YENC_VPCLMUL512_ISA)
+std::uint32_t Crc32UpdateVpclmul512(std::uint32_t running, const void *data, std::uint32_t length) {
   if (data == nullptr) return 0;
   const auto *p = static_cast<const std::uint8_t *>(data);
   std::size_t left = length;

@@ -35,7 +35,8 @@ class FoldedCrc {
   bool Started() const { return started_; }
 
   template <std::size_t kIndex>
-  YENC_INLINE(YENC_VECTOR_ISA) void Start(const Chunk &chunk) {
+  YENC_INLINE(YENC_VECTOR_ISA)
+  void Start(const Chunk &chunk) {
     Register<kIndex>() = chunk.source;
     if constexpr (kIndex == 0) {
       const __m128i initial = _mm_cvtsi32_si128(static_cast<int>(~running_));
@@ -51,7 +52,8 @@ class FoldedCrc {
   }
 
   template <std::size_t kIndex>
-  YENC_INLINE(YENC_VECTOR_ISA) void Add(const Chunk &chunk) {
+  YENC_INLINE(YENC_VECTOR_ISA)
+  void Add(const Chunk &chunk) {
     Register<kIndex>() = FoldVector(Register<kIndex>(), chunk.source, Spread(Multipliers<8 * kVectors * kWidth>()));
   }
 

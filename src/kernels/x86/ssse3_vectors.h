@@ -61,7 +61,8 @@ YENC_INLINE(YENC_SSSE3_ISA) void StoreGroup(char *place, __m128i source, std::ui
 }
 
 template <bool kPlainLikely>
-YENC_INLINE(YENC_SSSE3_ISA) std::ptrdiff_t Store(char *place, const Chunk &chunk) {
+YENC_INLINE(YENC_SSSE3_ISA)
+std::ptrdiff_t Store(char *place, const Chunk &chunk) {
   const std::uint32_t mask = chunk.mask;
   if (kPlainLikely && mask == 0) {
     _mm_storeu_si128(reinterpret_cast<__m128i *>(place), chunk.encoded);

@@ -40,10 +40,10 @@ std::uint32_t Crc32UpdateVpclmul512(std::uint32_t running, const void *data, std
 // registers, and PDEP and PEXT of 32 bits only.
 inline constexpr auto kCrc32s = std::to_array<Crc32Kernel>({
 #if defined(__x86_64__)
-    {"vpclmul512", &Crc32UpdateVpclmul512, &Supports<FeaturesNamed(YENC_VPCLMUL512_ISA)>},
+  {"vpclmul512", &Crc32UpdateVpclmul512, &Supports<FeaturesNamed(YENC_VPCLMUL512_ISA)>},
 #endif
-    {"vpclmul", &Crc32UpdateVpclmul, &Supports<FeaturesNamed(YENC_VPCLMUL_ISA)>},
-    {"pclmul", &Crc32UpdatePclmul, &Supports<FeaturesNamed(YENC_PCLMUL_ISA)>},
+      {"vpclmul", &Crc32UpdateVpclmul, &Supports<FeaturesNamed(YENC_VPCLMUL_ISA)>},
+      {"pclmul", &Crc32UpdatePclmul, &Supports<FeaturesNamed(YENC_PCLMUL_ISA)>},
 });
 
 // The byte loop; each leaves the flushes, the text, the line count and the
@@ -59,13 +59,13 @@ void ByteLoopAvx2Vpclmul(ByteLoopOutput &out, const std::uint8_t *block, std::si
 
 inline constexpr auto kByteLoops = std::to_array<ByteLoopKernel>({
 #if defined(__x86_64__)
-    {"avx512+vpclmul", &ByteLoopAvx512Vpclmul, &Supports<FeaturesNamed(YENC_AVX512_VPCLMUL_ISA)>},
+  {"avx512+vpclmul", &ByteLoopAvx512Vpclmul, &Supports<FeaturesNamed(YENC_AVX512_VPCLMUL_ISA)>},
 #endif
-    {"avx2+vpclmul", &ByteLoopAvx2Vpclmul, &Supports<FeaturesNamed(YENC_AVX2_VPCLMUL_ISA)>},
-    {"avx2", &ByteLoopAvx2, &Supports<FeaturesNamed(YENC_AVX2_ISA)>},
-    {"ssse3+pclmul", &ByteLoopSsse3Pclmul, &Supports<FeaturesNamed(YENC_SSSE3_PCLMUL_ISA)>},
-    {"ssse3", &ByteLoopSsse3, &Supports<FeaturesNamed(YENC_SSSE3_ISA)>},
-    {"sse2", &ByteLoopSse2, &Supports<FeaturesNamed(YENC_SSE2_ISA)>},
+      {"avx2+vpclmul", &ByteLoopAvx2Vpclmul, &Supports<FeaturesNamed(YENC_AVX2_VPCLMUL_ISA)>},
+      {"avx2", &ByteLoopAvx2, &Supports<FeaturesNamed(YENC_AVX2_ISA)>},
+      {"ssse3+pclmul", &ByteLoopSsse3Pclmul, &Supports<FeaturesNamed(YENC_SSSE3_PCLMUL_ISA)>},
+      {"ssse3", &ByteLoopSsse3, &Supports<FeaturesNamed(YENC_SSSE3_ISA)>},
+      {"sse2", &ByteLoopSse2, &Supports<FeaturesNamed(YENC_SSE2_ISA)>},
 });
 
 // The decoding loop; each leaves the bytes, the state and the stop exactly as
@@ -80,11 +80,11 @@ DecodeResult DecodeLoopSse2(DecodeState &state, const std::uint8_t *text, std::s
 
 inline constexpr auto kDecodeLoops = std::to_array<DecodeLoopKernel>({
 #if defined(__x86_64__)
-    {"avx512+vpclmul", &DecodeLoopAvx512Vpclmul, &Supports<FeaturesNamed(YENC_AVX512_VPCLMUL_ISA)>},
+  {"avx512+vpclmul", &DecodeLoopAvx512Vpclmul, &Supports<FeaturesNamed(YENC_AVX512_VPCLMUL_ISA)>},
 #endif
-    {"avx2", &DecodeLoopAvx2, &Supports<FeaturesNamed(YENC_AVX2_ISA)>},
-    {"ssse3", &DecodeLoopSsse3, &Supports<FeaturesNamed(YENC_SSSE3_ISA)>},
-    {"sse2", &DecodeLoopSse2, &Supports<FeaturesNamed(YENC_SSE2_ISA)>},
+      {"avx2", &DecodeLoopAvx2, &Supports<FeaturesNamed(YENC_AVX2_ISA)>},
+      {"ssse3", &DecodeLoopSsse3, &Supports<FeaturesNamed(YENC_SSSE3_ISA)>},
+      {"sse2", &DecodeLoopSse2, &Supports<FeaturesNamed(YENC_SSE2_ISA)>},
 });
 
 }  // namespace yenc::x86

@@ -17,12 +17,18 @@ TEST(CpuFeatures, AgreeWithTheCompilersDetection) {
     Feature feature;
     bool present;
   } kExpected[] = {
-      {kSse2, __builtin_cpu_supports("sse2") != 0},     {kSsse3, __builtin_cpu_supports("ssse3") != 0},
-      {kPopcnt, __builtin_cpu_supports("popcnt") != 0}, {kPclmul, __builtin_cpu_supports("pclmul") != 0},
-      {kBmi, __builtin_cpu_supports("bmi") != 0},       {kBmi2, __builtin_cpu_supports("bmi2") != 0},
-      {kAvx2, __builtin_cpu_supports("avx2") != 0},     {kVpclmul, __builtin_cpu_supports("vpclmulqdq") != 0},
-      {kAvx512f, __builtin_cpu_supports("avx512f") != 0}, {kAvx512bw, __builtin_cpu_supports("avx512bw") != 0},
-      {kAvx512vl, __builtin_cpu_supports("avx512vl") != 0}, {kAvx512vbmi, __builtin_cpu_supports("avx512vbmi") != 0},
+      {kSse2, __builtin_cpu_supports("sse2") != 0},
+      {kSsse3, __builtin_cpu_supports("ssse3") != 0},
+      {kPopcnt, __builtin_cpu_supports("popcnt") != 0},
+      {kPclmul, __builtin_cpu_supports("pclmul") != 0},
+      {kBmi, __builtin_cpu_supports("bmi") != 0},
+      {kBmi2, __builtin_cpu_supports("bmi2") != 0},
+      {kAvx2, __builtin_cpu_supports("avx2") != 0},
+      {kVpclmul, __builtin_cpu_supports("vpclmulqdq") != 0},
+      {kAvx512f, __builtin_cpu_supports("avx512f") != 0},
+      {kAvx512bw, __builtin_cpu_supports("avx512bw") != 0},
+      {kAvx512vl, __builtin_cpu_supports("avx512vl") != 0},
+      {kAvx512vbmi, __builtin_cpu_supports("avx512vbmi") != 0},
       {kAvx512vbmi2, __builtin_cpu_supports("avx512vbmi2") != 0},
   };
   static_assert(std::size(kExpected) == std::size(kFeatureNames), "a feature the test does not check");
