@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The whole test suite: the native build; the same under AddressSanitizer and
+# The whole test suite: the layout of the C++ code by .clang-format; the
+# native build; the same under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the threaded tests under ThreadSanitizer, the
 # emulated-host tests under valgrind, a bounded fuzzing run; then the Windows
 # i686 build run under Wine against Wine's own KERNEL32. The suites of the two
@@ -9,6 +10,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh all
+
+echo "== The C++ code's layout"
+scripts/check-format.sh
 
 echo "== Linux x86-64"
 cmake --preset linux
