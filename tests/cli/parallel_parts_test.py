@@ -92,6 +92,7 @@ class ParallelPartsTest(unittest.TestCase):
             (["--verify", "--part-size", "1M", "--parts", "1"], 2, b"--verify and --parts exclude each other"),
             (["-c", "--part-size", "1M", "--parts", "2,5"], 1,
              b"f.bin: --parts names a part beyond the file's 3 parts"),
+            (["-c", "--part-size", "4M", "--parts", "2"], 1, b"f.bin: --parts names a part beyond the file's 1 part"),
         ]
         for options, status, message in cases:
             with self.subTest(options=options):

@@ -36,13 +36,7 @@ std::string NotRemovedText(const IncompleteFiles::NotRemoved &kept) {
 class FileJob {
  public:
   FileJob(const FilePlan &plan, EncodingContext &context, std::size_t job)
-      : plan_(plan),
-        context_(context),
-        job_(job),
-        encoder_(context.host, context.yencClass),
-        set_{plan.outputFolder, "", plan.name, plan.partCount, {}} {
-    encoder_.SetLineLength(context.lineLength);
-  }
+      : plan_(plan), context_(context), job_(job), set_{plan.outputFolder, "", plan.name, plan.partCount, {}} {}
 
   FileOutcome Run() {
     if (!plan_.problem.empty()) return Fail(plan_.problem);
@@ -74,12 +68,14 @@ class FileJob {
  private:
   FileOutcome RunWhole() {
     const std::string staged = set_.Staged(1);
+    YEncEncoderObject encoder(context_.host, context_.yencClass);
+    encoder.SetLineLength(context_.lineLength);
     auto source = context_.host.NewFolderItem(plan_.source);
     auto target = context_.host.NewFolderItem(staged);
     context_.progress.Starting(job_, {plan_.label, 1, 1, plan_.size, 0, plan_.size, staged});
     written_ = true;
-    const bool encoded = encoder_.EncodeToFile(source.Object(), target.Object());
-    const std::int32_t code = encoder_.LastError();
+    const bool encoded = encoder.EncodeToFile(source.Object(), target.Object());
+    const std::int32_t code = encoder.LastError();
     context_.progress.Finished(job_, plan_.size);
     if (!encoded || code != yenc::kResultOk) return Fail(plan_.DescribeClassFailure(code, set_.Final(1), staged));
     if (std::string problem = Finish(staged); !problem.empty()) return Fail(problem);
@@ -177,7 +173,6 @@ class FileJob {
   const FilePlan &plan_;
   EncodingContext &context_;
   const std::size_t job_;
-  YEncEncoderObject encoder_;
   OutputSet set_;
   bool written_ = false;  // files of the set may be in the staging folder
   std::int64_t bytesOut_ = 0;

@@ -127,14 +127,15 @@ FileOutcome EncodeToStream(const FilePlan &plan, EncodingContext &context, Outpu
     return FileOutcome{};
   };
   if (!plan.problem.empty()) return fail(plan.problem);
-  emulated_host::YEncEncoderObject encoder(context.host, context.yencClass);
-  encoder.SetLineLength(context.lineLength);
-  auto source = context.host.NewFolderItem(plan.source);
   FileOutcome outcome;
   const std::int64_t bytes = plan.size;
 
   // A file that fits into one part is one whole block, as in its file.
   if (!context.partSize || plan.WholeFile()) {
+    if (!PartsOfSet(context.parts, 1)) return fail(PartsBeyondSet(1));
+    emulated_host::YEncEncoderObject encoder(context.host, context.yencClass);
+    encoder.SetLineLength(context.lineLength);
+    auto source = context.host.NewFolderItem(plan.source);
     context.progress.Starting(job, {plan.label, 1, 1, bytes, 0, bytes, ""});
     const bool encoded = WithWriter(context, output, outcome.bytesOut,
                                     [&](void *writer) { return encoder.EncodeToStream(source.Object(), writer); });
