@@ -25,7 +25,7 @@ import tempfile
 import time
 import unittest
 
-from yenc_blocks import Block, check_output_set, read_bytes, run_yenc, shown_by_ls, split_blocks
+from yenc_blocks import Block, check_output_set, read_bytes, run_on_terminal, run_yenc, shown_by_ls, split_blocks
 
 PROGRAM = None
 CLASSLESS_PLUGIN = None
@@ -711,22 +711,9 @@ class CliTest(unittest.TestCase):
 
     def on_terminal(self, args):
         """Runs the program with standard error on a terminal; what it showed there."""
-        controller, terminal = pty.openpty()
-        process = subprocess.Popen([PROGRAM, *args], cwd=self.root, stdout=subprocess.DEVNULL,
-                                   stderr=terminal, stdin=subprocess.DEVNULL)
-        os.close(terminal)
-        shown = b""
-        while True:
-            try:
-                chunk = os.read(controller, 4096)
-            except OSError:
-                break
-            if not chunk:
-                break
-            shown += chunk
-        os.close(controller)
-        self.assertEqual(process.wait(), 0)
-        return shown.decode(errors="replace")
+        status, shown = run_on_terminal(PROGRAM, args, self.root)
+        self.assertEqual(status, 0)
+        return shown
 
 
 if __name__ == "__main__":

@@ -5,20 +5,16 @@ progress line that fits the terminal or comes now and then in a log.
 Usage: cli_conventions_test.py YENC_PROGRAM IO_EVENTS_PRELOAD
 """
 
-import fcntl
 import os
-import pty
 import re
 import signal
-import struct
 import subprocess
 import sys
 import tempfile
-import termios
 import time
 import unittest
 
-from yenc_blocks import Block, check_output_set, read_bytes, run_yenc, split_blocks
+from yenc_blocks import Block, check_output_set, read_bytes, run_on_terminal, run_yenc, split_blocks
 
 PROGRAM = None
 IO_EVENTS = None
@@ -265,23 +261,9 @@ class ConventionsTest(unittest.TestCase):
 
     def on_terminal(self, columns, args):
         """Runs the program with standard error on a terminal `columns` wide; what it showed there."""
-        controller, terminal = pty.openpty()
-        fcntl.ioctl(terminal, termios.TIOCSWINSZ, struct.pack("HHHH", 24, columns, 0, 0))
-        process = subprocess.Popen([PROGRAM, *args], cwd=self.root, stdout=subprocess.DEVNULL,
-                                   stderr=terminal, stdin=subprocess.DEVNULL)
-        os.close(terminal)
-        shown = b""
-        while True:
-            try:
-                chunk = os.read(controller, 4096)
-            except OSError:
-                break
-            if not chunk:
-                break
-            shown += chunk
-        os.close(controller)
-        self.assertEqual(process.wait(), 0)
-        return shown.decode(errors="replace")
+        status, shown = run_on_terminal(PROGRAM, args, self.root, columns)
+        self.assertEqual(status, 0)
+        return shown
 
 
 if __name__ == "__main__":

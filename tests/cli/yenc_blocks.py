@@ -2,9 +2,13 @@
 reading their control lines, and decoding them with Debian's decoders, which
 this project did not write."""
 
+import fcntl
 import os
+import pty
 import re
+import struct
 import subprocess
+import termios
 import zlib
 
 import sabyenc3
@@ -32,6 +36,28 @@ def shown_by_ls(folder, name):
     listed = subprocess.run(["ls", "-d", "--quoting-style=shell-escape", "--", os.fsencode(name)], cwd=folder,
                             capture_output=True, env={**os.environ, "LC_ALL": "C.UTF-8"}, check=True)
     return listed.stdout.rstrip(b"\n")
+
+
+def run_on_terminal(program, args, cwd, columns=None):
+    """Runs the program with standard error on a terminal (`columns` wide, if
+    given); its exit status, and what it showed there."""
+    controller, terminal = pty.openpty()
+    if columns is not None:
+        fcntl.ioctl(terminal, termios.TIOCSWINSZ, struct.pack("HHHH", 24, columns, 0, 0))
+    process = subprocess.Popen([program, *args], cwd=cwd, stdout=subprocess.DEVNULL, stderr=terminal,
+                               stdin=subprocess.DEVNULL)
+    os.close(terminal)
+    shown = b""
+    while True:
+        try:
+            chunk = os.read(controller, 4096)
+        except OSError:
+            break
+        if not chunk:
+            break
+        shown += chunk
+    os.close(controller)
+    return process.wait(), shown.decode(errors="replace")
 
 
 def split_blocks(text):
