@@ -4,19 +4,24 @@
 // and REALUnlockObject drops one; the object goes when the last one is
 // dropped. Its entry stays behind, so that a later lock or unlock of it is
 // reported as such rather than as an unknown address.
+//
+// The entries are spread over shards by address, each with its own lock, as
+// the strings are: the objects of encoders on many threads, each looked up at
+// every Write of a stream, seldom share a lock.
 #pragma once
 
+#include <array>
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "emulated_host/problem_log.h"
-#include "emulated_host/table_mutex.h"
 
 namespace emulated_host {
 
@@ -70,15 +75,21 @@ class ObjectTable {
     std::int64_t references;
   };
 
-  // Reports the misuse when `address` holds no live object; otherwise gives its entry.
-  Entry *LiveEntry(const void *address, std::string_view routine, std::string_view what);
+  static constexpr std::size_t kShards = 64;
+
+  struct Shard {
+    mutable std::mutex mutex;  // plain, as the string table's
+    std::unordered_map<const void *, Entry> entries;
+  };
+
+  Shard &ShardOf(const void *address) const;
+  // Reports the misuse when `address` holds no live object in `shard`; otherwise gives its entry.
+  Entry *LiveEntry(Shard &shard, const void *address, std::string_view routine, std::string_view what);
   static std::string Described(const Entry &entry);
 
   ProblemLog &problems_;
-  // Shared by the look-ups of calls in progress, which many threads make at once.
-  mutable TableMutex mutex_;
-  std::uint64_t serials_ = 0;
-  std::unordered_map<const void *, Entry> entries_;
+  std::atomic<std::uint64_t> serials_{0};
+  mutable std::array<Shard, kShards> shards_;
 };
 
 }  // namespace emulated_host

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "emulated_host/address_shard.h"
 #include "emulated_host/shown_text.h"
 
 namespace emulated_host {
@@ -49,9 +50,7 @@ HostString StringTable::Make(const char *bytes, std::size_t length, bool noUtf16
 }
 
 StringTable::Shard &StringTable::ShardOf(const void *address) const {
-  // Records are allocated 16 bytes apart at least: the bits above those vary.
-  const auto bits = reinterpret_cast<std::uintptr_t>(address) >> 4;
-  return shards_[(bits ^ (bits >> 6) ^ (bits >> 12)) % kShards];
+  return shards_[ShardOfAddress(address, kShards)];
 }
 
 std::string_view StringTable::CheckedText(const LiveString &live, std::string_view routine) {
@@ -103,7 +102,7 @@ StringTable::Contents StringTable::Read(HostString s, std::string_view routine) 
 StringTable::Borrowed StringTable::Borrow(HostString s, std::string_view routine) {
   if (s == nullptr) return {};
   const Shard &shard = ShardOf(s);
-  const std::shared_lock lock(shard.mutex);
+  const std::lock_guard lock(shard.mutex);
   const auto found = shard.live.find(s);
   if (found != shard.live.end()) {
     const LiveString &live = found->second;
@@ -122,7 +121,7 @@ StringTable::Borrowed StringTable::Borrow(HostString s, std::string_view routine
 std::string StringTable::Describe(HostString s) const {
   if (s == nullptr) return "null";
   const Shard &shard = ShardOf(s);
-  const std::shared_lock lock(shard.mutex);
+  const std::lock_guard lock(shard.mutex);
   const auto found = shard.live.find(s);
   if (found != shard.live.end()) return Shown(TextWithinRoom(found->second.words.get()));
   const auto released = shard.released.find(s);
@@ -132,7 +131,7 @@ std::string StringTable::Describe(HostString s) const {
 
 std::vector<std::string> StringTable::Leftovers() const {
   std::vector<const LiveString *> unreleased;
-  std::vector<std::shared_lock<TableMutex>> locks;
+  std::vector<std::unique_lock<std::mutex>> locks;
   for (const Shard &shard : shards_) {
     locks.emplace_back(shard.mutex);
     for (const auto &[address, live] : shard.live) unreleased.push_back(&live);

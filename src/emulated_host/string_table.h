@@ -16,7 +16,6 @@
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -24,7 +23,6 @@
 
 #include "emulated_host/problem_log.h"
 #include "emulated_host/string_record.h"
-#include "emulated_host/table_mutex.h"
 
 namespace emulated_host {
 
@@ -85,8 +83,10 @@ class StringTable {
   static constexpr std::size_t kReleasedKeptPerShard = (std::size_t{1} << 14) / kShards;
 
   struct Shard {
-    // Shared by reads, which every Write of a stream makes.
-    mutable TableMutex mutex;
+    // A plain lock, held for a look-up or a change only: with the strings
+    // spread out, a reader-writer lock costs more than it saves (glibc's
+    // wakes the waiting at every release under contention).
+    mutable std::mutex mutex;
     std::unordered_map<const void *, LiveString> live;
     std::unordered_map<const void *, ReleasedString> released;
     std::deque<const void *> releaseOrder;

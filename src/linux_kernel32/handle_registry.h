@@ -2,10 +2,10 @@
 //
 // A handle is a number the registry hands out once and never again, so a closed
 // or invented handle is found missing instead of reaching some other file.
-// The lock is held only for the registry's own work, never across a system
-// call that may block: an open runs open(2) first and then, under the lock,
-// checks the share modes and registers the handle in one step, so that of
-// opens racing for one file the first to register wins.
+// Its locks are held only for the registry's own work, never across a system
+// call that may block: an open runs open(2) first and then, under the lock of
+// opens, checks the share modes and registers the handle in one step, so that
+// of opens racing for one file the first to register wins.
 #pragma once
 
 #include <sys/types.h>
@@ -13,7 +13,6 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
-#include <shared_mutex>
 
 #include "kernel32/kernel32.h"
 #include "linux_kernel32/read_ahead.h"
@@ -47,7 +46,7 @@ class RegistryLock {
   RegistryLock();
 
  private:
-  std::scoped_lock<std::shared_mutex> lock_;
+  std::scoped_lock<std::mutex> lock_;
 };
 
 // True when a handle with `sharing` may join the handles already open on the file.

@@ -1,10 +1,15 @@
 // Buffers for the layer's blocks that start on a page boundary, as the pages of
 // the page cache do: the kernel's copy between a file and a buffer is far
 // faster when the two are aligned alike.
+//
+// A released block is kept for the next handle that needs one of its size,
+// up to a few of each: blocks of this size come from mmap(2), and a handle
+// per part file would otherwise map, fault in and unmap a fresh block each
+// time, while the other threads' page faults wait on the same address space.
+// The blocks kept are never more than were in use at once before.
 #pragma once
 
 #include <cstddef>
-#include <cstdlib>
 #include <memory>
 
 namespace k32::linux_layer {
@@ -12,14 +17,13 @@ namespace k32::linux_layer {
 inline constexpr std::size_t kPageSize = 4096;
 
 struct PageBlockRelease {
-  void operator()(unsigned char *block) const { std::free(block); }
+  std::size_t size = 0;
+  void operator()(unsigned char *block) const;
 };
 
 using PageBlock = std::unique_ptr<unsigned char[], PageBlockRelease>;
 
 // A block of `size` bytes, a multiple of kPageSize; null when memory ran out.
-inline PageBlock NewPageBlock(std::size_t size) {
-  return PageBlock(static_cast<unsigned char *>(std::aligned_alloc(kPageSize, size)));
-}
+PageBlock NewPageBlock(std::size_t size);
 
 }  // namespace k32::linux_layer

@@ -170,6 +170,9 @@ void ReadAhead::Restart(std::uint64_t position) {
   first_ = 0;
   held_ = 0;
   stopping_ = false;
+  // A read from the new position is a new run: a part of a few blocks read
+  // after a seek costs no thread, as a short file costs none.
+  blocksReadByCaller_ = 0;
   position_ = position;
 }
 

@@ -74,6 +74,40 @@ INSTANTIATE_TEST_SUITE_P(Relays, OrderedPartsTest,
                                          Case{"NothingGathered", 4, 100, 10, 0, false}),
                          [](const testing::TestParamInfo<Case> &relay) { return std::string(relay.param.name); });
 
+// Texts handed over up to the bound do not stop the workers of later parts
+// from gathering their share: a part that ends while the texts handed over
+// leave no room for it waits for room, or its turn, only at its end.
+TEST(OrderedPartsBound, LaterPartsGoOnGatheringWhileTheHandedTextIsAtTheBound) {
+  std::string out;
+  OrderedParts relay(1, 64, 8, [&](std::string_view text) { out.append(text); });
+  OrderedParts::Writer first(relay, 1);
+  {
+    OrderedParts::Writer second(relay, 2);
+    ASSERT_TRUE(second.Write("two;"));
+    second.Finish();
+  }
+  std::jthread third([&] {
+    OrderedParts::Writer writer(relay, 3);
+    EXPECT_TRUE(writer.Write("three"));
+    writer.Finish();  // 4 + 5 bytes: more than the bound, so it waits
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // part 3 ends first
+  std::atomic<bool> fourthGathered{false};
+  std::jthread fourth([&] {
+    OrderedParts::Writer writer(relay, 4);
+    EXPECT_TRUE(writer.Write("four;"));
+    fourthGathered = true;
+    writer.Finish();
+  });
+  for (int wait = 0; wait < 2000 && !fourthGathered; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(fourthGathered) << "part 4 waited for its turn at its first write";
+  ASSERT_TRUE(first.Write("one;"));
+  first.Finish();
+  third.join();
+  fourth.join();
+  EXPECT_EQ(out, "one;two;threefour;");
+}
+
 TEST(OrderedPartsAbandon, WakesWaitingWorkersAndPutsOutNothingMore) {
   std::string out;
   OrderedParts relay(1, 4, 4, [&](std::string_view text) { out.append(text); });

@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "layer_fixture.h"
@@ -104,6 +106,40 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedMoveCase{"negative_from_the_start", -1, false, kFileBegin, kErrorNegativeSeek},
                       RefusedMoveCase{"unknown_method", 0, true, 3, kErrorInvalidParameter}),
     CaseLabel());
+
+std::size_t ThreadCount() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator("/proc/self/task")) ++count;
+  return count;
+}
+
+// `count` bytes in requests of 8,192, as the encoder makes them.
+std::string ReadAsTheEncoder(HANDLE file, std::size_t count) {
+  std::string bytes;
+  for (std::string piece = "-"; bytes.size() < count && !piece.empty();) {
+    piece = Read(file, std::min<std::size_t>(8192, count - bytes.size()));
+    bytes += piece;
+  }
+  return bytes;
+}
+
+// A read after a move starts a new run, as a read after the open does: the
+// first blocks of it (a part of a Usenet set, read by the object seeking to
+// it) cost no reading thread, and one starts only once the run is long.
+TEST_F(LayerTest, AMoveStartsReadingAheadAnew) {
+  constexpr std::size_t kBlock = 128 * 1024;
+  const std::string bytes = NoiseBytes(20 * kBlock);
+  WriteContent(PathOf("file.bin"), bytes);
+  const std::size_t threadsBefore = ThreadCount();
+  const ScopedHandle file(Open("file.bin", kGenericRead, kFileShareRead, kOpenExisting));
+  ASSERT_TRUE(ReadAsTheEncoder(file.get(), 9 * kBlock) == bytes.substr(0, 9 * kBlock));
+  EXPECT_EQ(ThreadCount(), threadsBefore + 1) << "a long run reads ahead";
+  ASSERT_EQ(Move(file.get(), 1000, kFileBegin), 1000);
+  ASSERT_TRUE(ReadAsTheEncoder(file.get(), 3 * kBlock) == bytes.substr(1000, 3 * kBlock));
+  EXPECT_EQ(ThreadCount(), threadsBefore) << "the first blocks after a move";
+  ASSERT_TRUE(ReadAsTheEncoder(file.get(), 6 * kBlock) == bytes.substr(1000 + 3 * kBlock, 6 * kBlock));
+  EXPECT_EQ(ThreadCount(), threadsBefore + 1) << "once the run after the move is long";
+}
 
 // Beyond 4 GiB, in a sparse file, the high half carries the position both
 // ways; a low half of all ones is a position, told by NO_ERROR. Without a

@@ -34,8 +34,10 @@ OutputStream::OutputStream(int descriptor) : descriptor_(descriptor), block_(std
 
 void OutputStream::Write(std::string_view chunk) {
   while (!chunk.empty() && error_ == 0) {
-    // A chunk as large as a block goes straight out rather than through it.
-    if (gathered_ == 0 && chunk.size() >= kBlockBytes) {
+    // A large chunk (a part's text gathered by another worker) goes straight
+    // out after what is gathered, rather than copied through the block.
+    if (chunk.size() >= kStraightBytes) {
+      Flush();
       WriteOut(chunk.data(), chunk.size());
       return;
     }

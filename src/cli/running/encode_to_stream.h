@@ -31,6 +31,8 @@ class OutputStream {
   void WriteOut(const char *bytes, std::size_t count);
 
   static constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+  // A chunk of this size costs little more to write on its own than as part of a block.
+  static constexpr std::size_t kStraightBytes = std::size_t{64} << 10;
 
   int descriptor_;
   std::unique_ptr<char[]> block_;

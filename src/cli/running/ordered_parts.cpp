@@ -57,8 +57,7 @@ bool OrderedParts::Writer::TakeTurnIfNext() {
 bool OrderedParts::Writer::Write(std::string_view text) {
   if (relay_.Abandoned()) return false;
   if (!TakeTurnIfNext()) {
-    const bool overShare = gathered_.size() + text.size() > relay_.shareBytes_;
-    if (!overShare && relay_.handedBytesNow_.load(std::memory_order_relaxed) <= relay_.handedBytes_) {
+    if (gathered_.size() + text.size() <= relay_.shareBytes_) {
       gathered_.append(text);
       return true;
     }
@@ -71,6 +70,13 @@ bool OrderedParts::Writer::Write(std::string_view text) {
 
 void OrderedParts::Writer::Finish() {
   std::unique_lock lock(relay_.mutex_);
+  // A part that ends before its turn is handed over once the texts handed
+  // over leave room for it; meanwhile the parts before it go out, and its
+  // turn may come first.
+  relay_.turned_.wait(lock, [this] {
+    return relay_.Abandoned() || relay_.next_.load(std::memory_order_relaxed) == part_ ||
+           relay_.handedBytesNow_ + gathered_.size() <= relay_.handedBytes_;
+  });
   if (relay_.Abandoned()) return;
   if (relay_.next_.load(std::memory_order_relaxed) != part_) {
     relay_.handedBytesNow_ += gathered_.size();
@@ -102,6 +108,7 @@ void OrderedParts::MoveOn(std::unique_lock<std::mutex> &lock) {
     KeepSpare(std::move(text));
     if (Abandoned()) break;
     next_.store(next_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+    turned_.notify_all();  // room was made
   }
   turned_.notify_all();
 }

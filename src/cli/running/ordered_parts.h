@@ -7,8 +7,9 @@
 // through. A part that ends before its turn hands its text to the relay, and
 // its worker goes on at once: that text goes out when its turn comes, written
 // by the worker whose part ended before it. A worker that has gathered its
-// share, or finds the text handed over at the bound, waits for its turn, so
-// that memory stays bounded whatever the parts' sizes and number.
+// share waits for its turn, and one whose part ends while the text handed
+// over leaves no room for it waits for room or its turn, so that memory stays
+// bounded whatever the parts' sizes and number.
 #pragma once
 
 #include <atomic>
@@ -75,10 +76,10 @@ class OrderedParts {
   const std::function<void(std::string_view)> output_;
   std::atomic<std::int64_t> next_;
   std::atomic<bool> abandoned_{false};
-  std::atomic<std::size_t> handedBytesNow_{0};
   std::mutex mutex_;
   std::condition_variable turned_;
   std::map<std::int64_t, std::string> handed_;  // parts that ended before their turn
+  std::size_t handedBytesNow_ = 0;
   std::vector<std::string> spare_;
 };
 

@@ -16,6 +16,11 @@ namespace {
 // place on the command line reaches.
 constexpr unsigned kWorkerJobShift = 40;
 
+// In order, each part's text waits for its turn and is handed between
+// workers: below this size a part's encoding costs less than that, and one
+// object encodes the file's parts faster than several.
+constexpr std::int64_t kSmallestSharedPart = 64 * 1024;
+
 }  // namespace
 
 std::optional<PartFailure> EncodePartsAtOnce(const FilePlan &plan, EncodingContext &context, const PartList &parts,
@@ -44,7 +49,9 @@ std::optional<PartFailure> EncodePartsAtOnce(const FilePlan &plan, EncodingConte
   // In order, a failure ends everything: the parts before it have gone out, or are lost with the relay.
   const auto mayBegin = [&](std::int64_t number) { return inOrder ? !stopped : number < firstFailed; };
 
-  const unsigned others = context.workers.Take(static_cast<unsigned>(std::min<std::int64_t>(count - 1, 1 << 16)));
+  const std::int64_t wanted =
+      inOrder && partSize < kSmallestSharedPart ? 0 : std::min<std::int64_t>(count - 1, 1 << 16);
+  const unsigned others = context.workers.Take(static_cast<unsigned>(wanted));
   const std::int64_t workers = others + 1;
   RunJobs(others + 1, others + 1, [&](std::size_t worker) {
     const std::size_t shownAs = worker == 0 ? job : (worker << kWorkerJobShift) | job;

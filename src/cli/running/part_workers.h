@@ -41,7 +41,8 @@ using EncodeOnePart = std::function<std::string(emulated_host::YEncEncoderObject
 // it is begun, and `stopping` is called once so that parts under way can be
 // ended. The failure returned is the first in the list.
 // In order, the workers take the parts of the list one after another from a
-// shared counter, so that the parts near the next to go out are under way;
+// shared counter, so that the parts near the next to go out are under way
+// (parts of less than 64 KiB are all encoded on the file's own thread);
 // else each takes a run of neighbouring parts, which it reads on from one to
 // the next without seeking. The file's own thread shows its
 // progress as job `job`, the others under numbers above any file's.

@@ -1,0 +1,60 @@
+#include "linux_kernel32/page_block.h"
+
+#include <array>
+#include <cstdlib>
+#include <mutex>
+
+namespace k32::linux_layer {
+
+namespace {
+
+// Blocks kept of each size: as many as the handles of a run of several
+// workers release and take again, one after the other.
+constexpr std::size_t kKeptPerSize = 16;
+// The sizes the layer uses; blocks of any other size are freed at once.
+constexpr std::array<std::size_t, 2> kKeptSizes{128 * 1024, 256 * 1024};
+
+struct KeptBlocks {
+  std::mutex mutex;
+  std::array<std::array<unsigned char *, kKeptPerSize>, kKeptSizes.size()> blocks{};
+  std::array<std::size_t, kKeptSizes.size()> counts{};
+};
+
+KeptBlocks &Kept() {
+  static KeptBlocks *kept = new KeptBlocks;  // never destroyed: blocks may be released at exit
+  return *kept;
+}
+
+// The place of `size` among the sizes kept, or kKeptSizes.size().
+std::size_t KeptIndex(std::size_t size) {
+  std::size_t index = 0;
+  while (index < kKeptSizes.size() && kKeptSizes[index] != size) ++index;
+  return index;
+}
+
+}  // namespace
+
+PageBlock NewPageBlock(std::size_t size) {
+  const std::size_t index = KeptIndex(size);
+  if (index < kKeptSizes.size()) {
+    KeptBlocks &kept = Kept();
+    const std::scoped_lock lock(kept.mutex);
+    if (kept.counts[index] > 0) return PageBlock(kept.blocks[index][--kept.counts[index]], {size});
+  }
+  return PageBlock(static_cast<unsigned char *>(std::aligned_alloc(kPageSize, size)), {size});
+}
+
+void PageBlockRelease::operator()(unsigned char *block) const {
+  const std::size_t index = KeptIndex(size);
+  if (index < kKeptSizes.size()) {
+    KeptBlocks &kept = Kept();
+    const std::scoped_lock lock(kept.mutex);
+    if (kept.counts[index] < kKeptPerSize) {
+      kept.blocks[index][kept.counts[index]++] = block;
+      return;
+    }
+  }
+  std::free(block);
+}
+
+}  // namespace k32::linux_layer
