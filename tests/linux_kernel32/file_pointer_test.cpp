@@ -130,15 +130,15 @@ TEST_F(LayerTest, AMoveStartsReadingAheadAnew) {
   constexpr std::size_t kBlock = 128 * 1024;
   const std::string bytes = NoiseBytes(20 * kBlock);
   WriteContent(PathOf("file.bin"), bytes);
-  const std::size_t threadsBefore = ThreadCount();
   const ScopedHandle file(Open("file.bin", kGenericRead, kFileShareRead, kOpenExisting));
   ASSERT_TRUE(ReadAsTheEncoder(file.get(), 9 * kBlock) == bytes.substr(0, 9 * kBlock));
-  EXPECT_EQ(ThreadCount(), threadsBefore + 1) << "a long run reads ahead";
+  // Counted while a long run reads ahead: a sanitizer's own thread may start with the first.
+  const std::size_t readingAhead = ThreadCount();
   ASSERT_EQ(Move(file.get(), 1000, kFileBegin), 1000);
   ASSERT_TRUE(ReadAsTheEncoder(file.get(), 3 * kBlock) == bytes.substr(1000, 3 * kBlock));
-  EXPECT_EQ(ThreadCount(), threadsBefore) << "the first blocks after a move";
+  EXPECT_EQ(ThreadCount(), readingAhead - 1) << "the first blocks after a move";
   ASSERT_TRUE(ReadAsTheEncoder(file.get(), 6 * kBlock) == bytes.substr(1000 + 3 * kBlock, 6 * kBlock));
-  EXPECT_EQ(ThreadCount(), threadsBefore + 1) << "once the run after the move is long";
+  EXPECT_EQ(ThreadCount(), readingAhead) << "once the run after the move is long";
 }
 
 // Beyond 4 GiB, in a sparse file, the high half carries the position both
