@@ -13,8 +13,10 @@ the goals name, and the peak resident memory of yenc, also for a file of
 16 MiB cut into millions of parts; then yenc -t and -d of the file's set of
 768,000-byte parts beside cat of the set into one new file and a sabyenc3
 script that decodes and writes it; draws the throughput table into PNG. Each
-round also runs KERNEL_BENCH (yenc_kernel_bench) over 1 MiB, so that yenc -c
-is set beside the best encoding pass alone, in the caches, on random bytes.
+round also runs KERNEL_BENCH (yenc_kernel_bench) over 1 MiB and over 64 MiB,
+so that yenc -c is set beside the best encoding pass alone on random bytes,
+in the caches and in memory as the file's bytes are. A command's messages
+are shown only when it fails (yenc warns of parts too large for SABnzbd).
 Run with Debian's /usr/bin/python3, which has python3-sabyenc.
 """
 
@@ -29,6 +31,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 PEER = os.path.join(HERE, "peer_sabyenc_files.py")
 DECODING_PEER = os.path.join(HERE, "peer_sabyenc_decode.py")
 JOBS = 8
+# yenc's default -j: one encoder object per processor.
+PROCESSORS = len(os.sched_getaffinity(0))
 
 
 def make_source(path, size):
@@ -78,10 +82,11 @@ class Command:
             os.sync()  # what earlier commands wrote is on disk before this one starts
             start = time.perf_counter()
             result = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", peak_file] + self.argv,
-                                    stdout=subprocess.DEVNULL, check=False)
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, check=False)
             seconds = time.perf_counter() - start
             fastest = seconds if fastest is None else min(fastest, seconds)
             if result.returncode != 0:
+                sys.stderr.buffer.write(result.stderr)
                 sys.exit(f"{self.label}: exit status {result.returncode}")
             with open(peak_file) as peak:
                 self.peak_kib = max(self.peak_kib, int(peak.read().split()[-1]))
@@ -94,17 +99,18 @@ class Command:
 
 class KernelPass:
     """The best encoding pass alone, as yenc_kernel_bench measures it over
-    1 MiB of random bytes in the caches, into a sink that discards: what the
-    encoding thread could reach if it did nothing else. The first round runs
-    every variant, the others the best one of the first."""
+    MIB of random bytes (1: in the caches; 64: in memory), into a sink that
+    discards: what the encoding thread could reach if it did nothing else.
+    The first round runs every variant, the others the best one of the first."""
 
-    def __init__(self, kernel_bench):
+    def __init__(self, kernel_bench, mebibytes):
         self.kernel_bench = kernel_bench
+        self.mebibytes = mebibytes
         self.variant = None
         self.rates = []
 
     def run(self):
-        argv = [self.kernel_bench, "1"] + ([self.variant] if self.variant else [])
+        argv = [self.kernel_bench, str(self.mebibytes)] + ([self.variant] if self.variant else [])
         lines = subprocess.run(argv, stdout=subprocess.PIPE, text=True, check=True).stdout.splitlines()
         passes = [line.split(",") for line in lines if line.startswith("pass,")]
         best = max((row for row in passes if row[2] == "random"), key=lambda row: float(row[3]))
@@ -145,7 +151,7 @@ def main():
                                                               "conv=fsync", "status=none"], out, runs=2),
         "yenc -o": Command("yenc -o DIR FILE", [yenc, "-q", "-o", out, source], out),
         "yenc parts": Command("yenc -o DIR --part-size 10M FILE", [yenc, "-q", "-o", out, "--part-size", "10M",
-                                                                   source], out),
+                                                                   source], out, jobs=PROCESSORS),
         "yenc -j 8": Command(f"yenc -j {JOBS} -o DIR, {JOBS} files", [yenc, "-q", "-j", str(JOBS), "-o", out] + pieces,
                              out, jobs=JOBS),
         "yenc -j 1": Command(f"yenc -j 1 -o DIR, {JOBS} files", [yenc, "-q", "-j", "1", "-o", out] + pieces, out),
@@ -161,12 +167,13 @@ def main():
             commands[f"yenc parts -j {jobs} memory"] = Command(
                 f"yenc -o /dev/shm --part-size 1M -j {jobs} FILE",
                 [yenc, "-q", "-o", memory, "--part-size", "1M", "-j", str(jobs), source], memory, jobs=jobs)
-    kernel_pass = KernelPass(kernel_bench)
+    kernel_passes = [KernelPass(kernel_bench, 1), KernelPass(kernel_bench, 64)]
     try:
         for _ in range(rounds):
             for command in commands.values():
                 command.run(peak_file)
-            kernel_pass.run()
+            for kernel_pass in kernel_passes:
+                kernel_pass.run()
     finally:
         if memory:
             shutil.rmtree(memory, ignore_errors=True)
@@ -177,8 +184,9 @@ def main():
     for command in commands.values():
         fastest, slowest = size / min(command.seconds) / 1e6, size / max(command.seconds) / 1e6
         print(f"  {command.label:<40}{command.rate(size):>8.0f}{slowest:>8.0f}{fastest:>8.0f}")
-    print(f"  {'pass alone, ' + kernel_pass.variant:<40}{kernel_pass.rate():>8.0f}"
-          f"{min(kernel_pass.rates):>8.0f}{max(kernel_pass.rates):>8.0f}")
+    for kernel_pass in kernel_passes:
+        print(f"  {f'pass alone, {kernel_pass.mebibytes} MiB, ' + kernel_pass.variant:<40}{kernel_pass.rate():>8.0f}"
+              f"{min(kernel_pass.rates):>8.0f}{max(kernel_pass.rates):>8.0f}")
     print()
 
     def ratio(a, b):
@@ -187,7 +195,9 @@ def main():
     goals = [
         ("yenc -c / cat", ratio("yenc -c", "cat"), ">= 0.5"),
         (f"yenc -c parts -j {JOBS} / cat", ratio("yenc -c parts -j 8", "cat"), ">= 0.8"),
-        ("yenc -c / the pass alone", commands["yenc -c"].rate(size) / kernel_pass.rate(), ">= 0.8"),
+        ("yenc -c / the pass alone, in the caches", commands["yenc -c"].rate(size) / kernel_passes[0].rate(),
+         ">= 0.8"),
+        ("yenc -c / the pass alone, in memory", commands["yenc -c"].rate(size) / kernel_passes[1].rate(), ">= 0.8"),
         ("yenc -c / sabyenc3 script", ratio("yenc -c", "sabyenc -c"), ">= 1.5"),
         ("yenc -o / dd bs=1M conv=fsync, warm", ratio("yenc -o", "dd"), ">= 0.9"),
         (f"yenc -j {JOBS} / sabyenc3 in {JOBS} threads", ratio("yenc -j 8", "sabyenc -j 8"), ">= 1.5"),
@@ -202,7 +212,8 @@ def main():
     for label, value, goal in goals:
         print(f"  {label:<40}{value:>8.2f}   {goal}")
     print()
-    print("  peak resident memory of yenc (goal: under 16 MiB, with -j N under 16 MiB + N times 4 MiB)")
+    print(f"  peak resident memory of yenc (goal: under 16 MiB, with -j N under 16 MiB + N times 4 MiB; "
+          f"the default -j is {PROCESSORS})")
     for key, command in commands.items():
         if key.startswith("yenc"):
             print(f"  {command.label:<40}{command.peak_kib:>8d} KiB   < {command.peak_goal_kib} KiB")
@@ -225,13 +236,15 @@ def many_parts_peaks(yenc, work, memory, peak_file):
     commands = [
         Command("yenc -c --part-size 1, 16,777,216 parts", [yenc, "-q", "-c", "--part-size", "1", source]),
         Command("yenc -o DIR --part-size 64, 262,144 files", [yenc, "-q", "-o", out, "--part-size", "64", source],
-                out),
+                out, jobs=PROCESSORS),
     ]
-    print("  peak resident memory of yenc, 16 MiB in many parts (goal: under 16 MiB)")
+    print("  peak resident memory of yenc, 16 MiB in many parts (goal: under 16 MiB, "
+          f"and 16 MiB + {PROCESSORS} times 4 MiB for the files, which the default -j spreads)")
     try:
         for command in commands:
             command.run(peak_file)
-            print(f"  {command.label:<44}{command.peak_kib:>8d} KiB{statistics.median(command.seconds):>8.0f} s")
+            print(f"  {command.label:<44}{command.peak_kib:>8d} KiB   < {command.peak_goal_kib} KiB"
+                  f"{statistics.median(command.seconds):>8.1f} s")
     finally:
         shutil.rmtree(out, ignore_errors=True)
         os.remove(source)

@@ -5,8 +5,9 @@
 #   64 MiB, in memory) and against Debian's python3-sabyenc, the byte loop
 #   against its encoder and the decoding loop against its decoder;
 # - yenc as a user runs it, on a file in the page cache: -c against cat, a
-#   sabyenc3 script and the best encoding pass alone, -c in parts of 768,000
-#   bytes with -j 8 against cat, -o against dd bs=1M conv=fsync into a new
+#   sabyenc3 script and the best encoding pass alone (in the caches, and in
+#   memory as the file's bytes are), -c in parts of 768,000 bytes with -j 8
+#   against cat, -o against dd bs=1M conv=fsync into a new
 #   file (the faster of two in a row), -j 8 against sabyenc3 in 8 threads
 #   writing and flushing 8 files, and -j 8 against -j 1, over 8 files and over
 #   the parts of one file in tmpfs; and its peak resident memory, also for

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "emulated_host/address_shard.h"
 #include "emulated_host/shown_text.h"
 
 namespace emulated_host {
@@ -16,7 +15,7 @@ ObjectTable::~ObjectTable() {
 }
 
 ObjectTable::Shard &ObjectTable::ShardOf(const void *address) const {
-  return shards_[ShardOfAddress(address, kShards)];
+  return shards_[ShardOfAddress(address)];
 }
 
 void ObjectTable::Add(void *address, std::unique_ptr<HostObject> object, std::string_view kind, std::string detail) {

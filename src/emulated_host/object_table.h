@@ -21,6 +21,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "emulated_host/address_shard.h"
 #include "emulated_host/problem_log.h"
 
 namespace emulated_host {
@@ -75,7 +76,7 @@ class ObjectTable {
     std::int64_t references;
   };
 
-  static constexpr std::size_t kShards = 64;
+  static constexpr std::size_t kShards = kAddressShards;
 
   struct Shard {
     mutable std::mutex mutex;  // plain, as the string table's

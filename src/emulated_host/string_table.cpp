@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "emulated_host/address_shard.h"
 #include "emulated_host/shown_text.h"
 
 namespace emulated_host {
@@ -50,7 +49,7 @@ HostString StringTable::Make(const char *bytes, std::size_t length, bool noUtf16
 }
 
 StringTable::Shard &StringTable::ShardOf(const void *address) const {
-  return shards_[ShardOfAddress(address, kShards)];
+  return shards_[ShardOfAddress(address)];
 }
 
 std::string_view StringTable::CheckedText(const LiveString &live, std::string_view routine) {

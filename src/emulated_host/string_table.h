@@ -21,6 +21,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "emulated_host/address_shard.h"
 #include "emulated_host/problem_log.h"
 #include "emulated_host/string_record.h"
 
@@ -79,7 +80,7 @@ class StringTable {
     std::string shown;
   };
 
-  static constexpr std::size_t kShards = 64;
+  static constexpr std::size_t kShards = kAddressShards;
   static constexpr std::size_t kReleasedKeptPerShard = (std::size_t{1} << 14) / kShards;
 
   struct Shard {
