@@ -14,9 +14,7 @@ ObjectTable::~ObjectTable() {
   }
 }
 
-ObjectTable::Shard &ObjectTable::ShardOf(const void *address) const {
-  return shards_[ShardOfAddress(address)];
-}
+ObjectTable::Shard &ObjectTable::ShardOf(const void *address) const { return shards_[ShardOfAddress(address)]; }
 
 void ObjectTable::Add(void *address, std::unique_ptr<HostObject> object, std::string_view kind, std::string detail) {
   const std::uint64_t serial = ++serials_;

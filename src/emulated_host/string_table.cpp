@@ -48,9 +48,7 @@ HostString StringTable::Make(const char *bytes, std::size_t length, bool noUtf16
   return s;
 }
 
-StringTable::Shard &StringTable::ShardOf(const void *address) const {
-  return shards_[ShardOfAddress(address)];
-}
+StringTable::Shard &StringTable::ShardOf(const void *address) const { return shards_[ShardOfAddress(address)]; }
 
 std::string_view StringTable::CheckedText(const LiveString &live, std::string_view routine) {
   if (!LengthWithinRoom(live.words.get())) {
