@@ -81,9 +81,9 @@ BOOL CloseHandle(HANDLE object) {
   const std::shared_ptr<OpenFile> open = Unregister(object);
   if (!open) return kFalse;
   const std::scoped_lock lock(open->io);
-  // No read ahead may reach the descriptor, or whatever file takes its number, after the close.
+  // No read ahead nor write behind may reach the descriptor, or whatever file takes its number, after the close.
   open->reads.Stop();
-  const bool drained = open->writes.Drain(open->descriptor);
+  const bool drained = open->writes.Close(open->descriptor);
   const bool closed = ::close(open->descriptor) == 0 || errno == EINTR;
   return ToBool(drained && closed);
 }

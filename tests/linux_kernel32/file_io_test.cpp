@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "layer_fixture.h"
+#include "support/noise_bytes.h"
 
 namespace k32::linux_layer::testing {
 namespace {
@@ -86,6 +87,32 @@ TEST_F(LayerTest, TheSizeCountsWhatIsWrittenButNotYetOnDisk) {
   EXPECT_EQ(high, 0u);
   EXPECT_EQ(GetFileSize(over.get(), &high), 200u);
   EXPECT_EQ(ReadContent(PathOf("fresh.bin")), "") << "the bytes are gathered, not yet written";
+}
+
+// A long file is written behind the caller by a thread of the handle's.
+// Writes of every size, a size asked for and a move to where the writes
+// stand, meeting blocks still to be written, leave the bytes in the order
+// they were given.
+TEST_F(LayerTest, WritesBehindKeepTheirOrder) {
+  const std::string content = yenc::test::NoiseBytes(6 << 20);
+  const ScopedHandle file(Open("file.bin", kGenericWrite, 0, kCreateNew));
+  std::size_t at = 0;
+  const auto write = [&](std::size_t size) {
+    DWORD written = kUnset;
+    ASSERT_EQ(WriteFile(file.get(), content.data() + at, static_cast<DWORD>(size), &written, nullptr), 1);
+    ASSERT_EQ(written, size);
+    at += size;
+  };
+  while (at < (5 << 19)) write(8192);  // past the blocks written before the thread starts
+  write(300'000);                      // larger than a block: straight out, after those handed on
+  for (int chunk = 0; chunk < 20; ++chunk) write(8192);
+  DWORD high = kUnset;
+  EXPECT_EQ(GetFileSize(file.get(), &high), at);
+  EXPECT_EQ(SetFilePointer(file.get(), 0, nullptr, kFileCurrent), at);
+  while (at + 8192 <= content.size()) write(8192);
+  write(content.size() - at);
+  EXPECT_EQ(FlushFileBuffers(file.get()), 1);
+  EXPECT_TRUE(ReadContent(PathOf("file.bin")) == content);
 }
 
 TEST_F(LayerTest, OverlappedCallsAreRefused) {

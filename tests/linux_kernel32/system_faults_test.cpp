@@ -86,17 +86,33 @@ struct WriteFaultCase {
   std::size_t onDisk;
 };
 
-class WriteFaultTest : public LayerTest, public ::testing::WithParamInterface<WriteFaultCase> {};
+// Opens an empty file for writing while a fault is armed for it; ends the
+// fault before the file is read back.
+class FaultyWrites : public LayerTest {
+ protected:
+  HANDLE OpenArmed(const SystemCallFault &armed) {
+    WriteContent(PathOf("file.bin"), "");
+    fault_.emplace(PathOf("file.bin"), armed);
+    return Open("file.bin", kGenericWrite, 0, kOpenExisting);
+  }
+
+  std::string WhatReachedTheFile() {
+    fault_.reset();
+    return ReadContent(PathOf("file.bin"));
+  }
+
+ private:
+  std::optional<ArmedFault> fault_;
+};
+
+class WriteFaultTest : public FaultyWrites, public ::testing::WithParamInterface<WriteFaultCase> {};
 
 // Once a failure is reported, every later write and the flush fail too: the
 // bytes those calls accepted earlier were lost with the gathered block.
 TEST_P(WriteFaultTest, TheFailureReachesTheCallerAtTheLatestAtTheFlush) {
   const WriteFaultCase &c = GetParam();
   const std::string content = NoiseBytes(c.total);
-  WriteContent(PathOf("file.bin"), "");
-  std::optional<ArmedFault> fault;
-  fault.emplace(PathOf("file.bin"), c.fault);
-  const HANDLE file = Open("file.bin", kGenericWrite, 0, kOpenExisting);
+  const HANDLE file = OpenArmed(c.fault);
   ASSERT_NE(file, InvalidHandle());
   std::optional<std::size_t> firstFailed;
   for (std::size_t at = 0, chunk = 0; at < content.size(); at += kChunk, ++chunk) {
@@ -115,8 +131,7 @@ TEST_P(WriteFaultTest, TheFailureReachesTheCallerAtTheLatestAtTheFlush) {
     EXPECT_EQ(FlushFileBuffers(file), *c.flushed);
   }
   EXPECT_EQ(CloseHandle(file), c.closed);
-  fault.reset();
-  const std::string onDisk = ReadContent(PathOf("file.bin"));
+  const std::string onDisk = WhatReachedTheFile();
   EXPECT_EQ(onDisk.size(), c.onDisk);
   EXPECT_TRUE(onDisk == content.substr(0, onDisk.size()));
 }
@@ -147,14 +162,50 @@ INSTANTIATE_TEST_SUITE_P(
         WriteFaultCase{"NoFault", 1 << 20, {SystemCall::kFsync, 0, EIO, 0}, std::nullopt, 1, 1, 1 << 20}),
     CaseLabel());
 
+struct WriteBehindFaultCase {
+  const char *label;
+  SystemCallFault fault;
+};
+
+class WriteBehindFaultTest : public FaultyWrites, public ::testing::WithParamInterface<WriteBehindFaultCase> {};
+
+// Past the blocks a handle writes itself, a thread writes behind it: a block
+// that it cannot write fails a later write or the flush, every call after
+// that fails too, and nothing after the loss reaches the file.
+TEST_P(WriteBehindFaultTest, TheLossIsReportedAndNothingFollowsIt) {
+  const WriteBehindFaultCase &c = GetParam();
+  const std::string content = NoiseBytes(4 << 20);
+  const HANDLE file = OpenArmed(c.fault);
+  ASSERT_NE(file, InvalidHandle());
+  std::optional<std::size_t> firstFailed;
+  for (std::size_t at = 0; at < content.size(); at += kChunk) {
+    DWORD written = 0xDEADu;
+    if (WriteFile(file, content.data() + at, kChunk, &written, nullptr)) {
+      EXPECT_FALSE(firstFailed) << "the chunk at " << at << " was taken after a failure";
+    } else if (!firstFailed) {
+      firstFailed = at;
+    }
+  }
+  if (firstFailed) {
+    EXPECT_GT(*firstFailed, c.fault.after) << "a chunk before the loss failed";
+  }
+  EXPECT_EQ(FlushFileBuffers(file), 0);
+  EXPECT_EQ(CloseHandle(file), 0) << "the loss is not forgotten";
+  EXPECT_TRUE(WhatReachedTheFile() == content.substr(0, c.fault.after));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, WriteBehindFaultTest,
+    ::testing::Values(WriteBehindFaultCase{"Once", {SystemCall::kWrite, 3'000'000, EIO, 1}},
+                      WriteBehindFaultCase{"DiskFull", {SystemCall::kWrite, 2'500'000, ENOSPC, kForever}},
+                      WriteBehindFaultCase{"AtABlockBoundary", {SystemCall::kWrite, 3 << 20, EIO, 1}}),
+    CaseLabel());
+
 // A gathered block that cannot be written out fails the end, which then
 // leaves the file with what reached it.
-TEST_F(LayerTest, AnEndFailsWhenTheGatheredWritesCannotGoOut) {
+TEST_F(FaultyWrites, AnEndFailsWhenTheGatheredWritesCannotGoOut) {
   const std::string content = NoiseBytes(100'000);
-  WriteContent(PathOf("file.bin"), "");
-  std::optional<ArmedFault> fault;
-  fault.emplace(PathOf("file.bin"), SystemCallFault{SystemCall::kWrite, 50'000, EIO, 1});
-  const HANDLE file = Open("file.bin", kGenericWrite, 0, kOpenExisting);
+  const HANDLE file = OpenArmed({SystemCall::kWrite, 50'000, EIO, 1});
   ASSERT_NE(file, InvalidHandle());
   DWORD written = 0;
   ASSERT_NE(WriteFile(file, content.data(), kChunk, &written, nullptr), 0);
@@ -162,8 +213,7 @@ TEST_F(LayerTest, AnEndFailsWhenTheGatheredWritesCannotGoOut) {
   EXPECT_EQ(SetEndOfFile(file), 0);
   EXPECT_EQ(GetLastError(), kErrorIoDevice);
   EXPECT_EQ(CloseHandle(file), 0) << "the loss is not forgotten";
-  fault.reset();
-  EXPECT_TRUE(ReadContent(PathOf("file.bin")) == content.substr(0, 50'000));
+  EXPECT_TRUE(WhatReachedTheFile() == content.substr(0, 50'000));
 }
 
 }  // namespace
