@@ -6,7 +6,7 @@
 
 namespace emulated_host {
 
-inline constexpr std::size_t kAddressShards = 64;
+inline constexpr std::size_t kAddressShards = 1024;
 
 // Spreads addresses evenly over kAddressShards, also those that lie at the
 // same offset in the heaps of different threads, which differ only in high
@@ -15,7 +15,7 @@ inline constexpr std::size_t kAddressShards = 64;
 inline std::size_t ShardOfAddress(const void *address) {
   const std::uint64_t mixed =
       static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(address) >> 4) * std::uint64_t{0x9E3779B97F4A7C15};
-  return static_cast<std::size_t>(mixed >> 58);
+  return static_cast<std::size_t>(mixed >> 54);
 }
 
 }  // namespace emulated_host

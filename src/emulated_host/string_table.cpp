@@ -83,12 +83,14 @@ void StringTable::Release(HostString s, std::string_view routine) {
 }
 
 void StringTable::Retire(Shard &shard, const void *address, ReleasedString released) {
-  if (shard.releaseOrder.size() == kReleasedKeptPerShard) {
-    shard.released.erase(shard.releaseOrder.front());
-    shard.releaseOrder.pop_front();
+  if (shard.releasedKept == kReleasedKeptPerShard) {
+    shard.released.erase(shard.releaseOrder[shard.releaseNext]);
+  } else {
+    ++shard.releasedKept;
   }
   shard.released.emplace(address, std::move(released));
-  shard.releaseOrder.push_back(address);
+  shard.releaseOrder[shard.releaseNext] = address;
+  shard.releaseNext = (shard.releaseNext + 1) % kReleasedKeptPerShard;
 }
 
 StringTable::Contents StringTable::Read(HostString s, std::string_view routine) {

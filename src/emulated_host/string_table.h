@@ -13,7 +13,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -82,6 +81,7 @@ class StringTable {
 
   static constexpr std::size_t kShards = kAddressShards;
   static constexpr std::size_t kReleasedKeptPerShard = (std::size_t{1} << 14) / kShards;
+  static_assert(kReleasedKeptPerShard > 0);
 
   struct Shard {
     // A plain lock, held for a look-up or a change only: with the strings
@@ -90,7 +90,10 @@ class StringTable {
     mutable std::mutex mutex;
     std::unordered_map<const void *, LiveString> live;
     std::unordered_map<const void *, ReleasedString> released;
-    std::deque<const void *> releaseOrder;
+    // The addresses of the records kept, oldest first from releaseNext once all are taken.
+    std::array<const void *, kReleasedKeptPerShard> releaseOrder{};
+    std::size_t releaseNext = 0;
+    std::size_t releasedKept = 0;
   };
 
   Shard &ShardOf(const void *address) const;

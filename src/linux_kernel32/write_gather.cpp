@@ -26,8 +26,10 @@ Transfer WriteGather::Write(int descriptor, const unsigned char *bytes, DWORD si
 }
 
 bool WriteGather::Drain(int descriptor) {
-  if (lost_) return false;
-  return HandOn(descriptor) && Settle();
+  const bool handedOn = !lost_ && HandOn(descriptor);
+  // Settled even after a loss, so that the end counts only what was written.
+  const bool settled = Settle();
+  return handedOn && settled;
 }
 
 bool WriteGather::Close(int descriptor) {
