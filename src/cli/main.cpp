@@ -2,6 +2,8 @@
 // -d or -t decodes or checks such text through its YEncDecoder, driven as
 // the REALbasic IDE drives them. Exit status: 0 all done, 1 a file, a set or
 // the plugin failed, 2 the command line is wrong.
+#include <malloc.h>
+
 #include <cstdio>
 
 #include "cli/options/options.h"
@@ -12,6 +14,13 @@
 
 int main(int argc, char **argv) {
   using namespace yenc_cli;
+  // The texts of parts that wait for their turn (about 1 MiB each, made and
+  // freed by the workers over and over) stay in the heap, and the heap keeps
+  // what they free: by default glibc maps each such text afresh, or gives
+  // its pages back, and every worker faults them in again, which took a
+  // quarter of the time of -c in parts with -j 8.
+  mallopt(M_MMAP_THRESHOLD, 4 << 20);
+  mallopt(M_TRIM_THRESHOLD, 16 << 20);
   const ClosedStreams closed = OpenClosedStandardStreams();
   const CommandLine line = ParseCommandLine(argc, argv);
   if (!line.usageError.empty()) {
