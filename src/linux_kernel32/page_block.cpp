@@ -1,7 +1,8 @@
 #include "linux_kernel32/page_block.h"
 
+#include <sys/mman.h>
+
 #include <array>
-#include <cstdlib>
 #include <mutex>
 
 namespace k32::linux_layer {
@@ -41,7 +42,10 @@ PageBlock NewPageBlock(std::size_t size) {
     const std::scoped_lock lock(kept.mutex);
     if (kept.counts[index] > 0) return PageBlock(kept.blocks[index][--kept.counts[index]], {size});
   }
-  return PageBlock(static_cast<unsigned char *>(std::aligned_alloc(kPageSize, size)), {size});
+  // Mapped, not taken from the heap: a block freed goes back to the system
+  // at once, whatever the program's allocator keeps of what it frees.
+  void *block = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return PageBlock(block == MAP_FAILED ? nullptr : static_cast<unsigned char *>(block), {size});
 }
 
 void PageBlockRelease::operator()(unsigned char *block) const {
@@ -54,7 +58,7 @@ void PageBlockRelease::operator()(unsigned char *block) const {
       return;
     }
   }
-  std::free(block);
+  ::munmap(block, size);
 }
 
 }  // namespace k32::linux_layer

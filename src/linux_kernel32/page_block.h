@@ -2,11 +2,11 @@
 // the page cache do: the kernel's copy between a file and a buffer is far
 // faster when the two are aligned alike.
 //
-// A released block is kept for the next handle that needs one of its size,
-// up to a few of each: blocks of this size come from mmap(2), and a handle
-// per part file would otherwise map, fault in and unmap a fresh block each
-// time, while the other threads' page faults wait on the same address space.
-// The blocks kept are never more than were in use at once before.
+// The blocks are mapped with mmap(2), and a released block is kept for the
+// next handle that needs one of its size, up to a few of each: a handle per
+// part file would otherwise map, fault in and unmap a fresh block each time,
+// while the other threads' page faults wait on the same address space. The
+// blocks kept are never more than were in use at once before.
 #pragma once
 
 #include <cstddef>
