@@ -19,12 +19,19 @@ struct KeptBlocks {
   std::mutex mutex;
   std::array<std::array<unsigned char *, kKeptPerSize>, kKeptSizes.size()> blocks{};
   std::array<std::size_t, kKeptSizes.size()> counts{};
+
+  // Gives the blocks kept back when the library is unloaded or the program ends.
+  ~KeptBlocks() {
+    for (std::size_t index = 0; index < kKeptSizes.size(); ++index) {
+      for (std::size_t block = 0; block < counts[index]; ++block) ::munmap(blocks[index][block], kKeptSizes[index]);
+      counts[index] = 0;
+    }
+  }
 };
 
-KeptBlocks &Kept() {
-  static KeptBlocks *kept = new KeptBlocks;  // never destroyed: blocks may be released at exit
-  return *kept;
-}
+// Made when the library is loaded, before any handle, so that it is destroyed
+// after the handles still open then, which give their blocks back to it.
+KeptBlocks gKept;
 
 // The place of `size` among the sizes kept, or kKeptSizes.size().
 std::size_t KeptIndex(std::size_t size) {
@@ -38,7 +45,7 @@ std::size_t KeptIndex(std::size_t size) {
 PageBlock NewPageBlock(std::size_t size) {
   const std::size_t index = KeptIndex(size);
   if (index < kKeptSizes.size()) {
-    KeptBlocks &kept = Kept();
+    KeptBlocks &kept = gKept;
     const std::scoped_lock lock(kept.mutex);
     if (kept.counts[index] > 0) return PageBlock(kept.blocks[index][--kept.counts[index]], {size});
   }
@@ -51,7 +58,7 @@ PageBlock NewPageBlock(std::size_t size) {
 void PageBlockRelease::operator()(unsigned char *block) const {
   const std::size_t index = KeptIndex(size);
   if (index < kKeptSizes.size()) {
-    KeptBlocks &kept = Kept();
+    KeptBlocks &kept = gKept;
     const std::scoped_lock lock(kept.mutex);
     if (kept.counts[index] < kKeptPerSize) {
       kept.blocks[index][kept.counts[index]++] = block;
