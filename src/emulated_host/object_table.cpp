@@ -1,6 +1,8 @@
 #include "emulated_host/object_table.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <utility>
 
 #include "emulated_host/shown_text.h"
 
@@ -77,20 +79,19 @@ std::string ObjectTable::Label(const void *address) const {
 }
 
 std::vector<std::string> ObjectTable::Leftovers() const {
-  std::vector<std::unique_lock<std::mutex>> locks;
-  for (const Shard &shard : shards_) locks.emplace_back(shard.mutex);
-  std::vector<const Entry *> held;
+  // Each shard is read under its own lock in turn, as the string table's.
+  std::vector<std::pair<std::uint64_t, std::string>> held;
   for (const Shard &shard : shards_) {
+    const std::lock_guard lock(shard.mutex);
     for (const auto &[address, entry] : shard.entries) {
-      if (entry.references > 0) held.push_back(&entry);
+      if (entry.references == 0) continue;
+      held.emplace_back(entry.serial, Described(entry) + " still has " + std::to_string(entry.references) +
+                                          (entry.references == 1 ? " reference" : " references"));
     }
   }
-  std::sort(held.begin(), held.end(), [](const Entry *a, const Entry *b) { return a->serial < b->serial; });
+  std::sort(held.begin(), held.end());
   std::vector<std::string> leftovers;
-  for (const Entry *entry : held) {
-    leftovers.push_back(Described(*entry) + " still has " + std::to_string(entry->references) +
-                        (entry->references == 1 ? " reference" : " references"));
-  }
+  for (const auto &[serial, text] : held) leftovers.push_back(text);
   return leftovers;
 }
 

@@ -1,7 +1,9 @@
 #include "emulated_host/string_table.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "emulated_host/shown_text.h"
 
@@ -129,18 +131,18 @@ std::string StringTable::Describe(HostString s) const {
 }
 
 std::vector<std::string> StringTable::Leftovers() const {
-  std::vector<const LiveString *> unreleased;
-  std::vector<std::unique_lock<std::mutex>> locks;
+  // Each shard is read under its own lock in turn: the leftovers are asked
+  // for once the objects are done with their strings.
+  std::vector<std::pair<std::uint64_t, std::string>> unreleased;
   for (const Shard &shard : shards_) {
-    locks.emplace_back(shard.mutex);
-    for (const auto &[address, live] : shard.live) unreleased.push_back(&live);
+    const std::lock_guard lock(shard.mutex);
+    for (const auto &[address, live] : shard.live) {
+      unreleased.emplace_back(live.serial, StringName(live.serial, Shown(TextWithinRoom(live.words.get()))));
+    }
   }
-  std::sort(unreleased.begin(), unreleased.end(),
-            [](const LiveString *a, const LiveString *b) { return a->serial < b->serial; });
+  std::sort(unreleased.begin(), unreleased.end());
   std::vector<std::string> leftovers;
-  for (const LiveString *live : unreleased) {
-    leftovers.push_back(StringName(live->serial, Shown(TextWithinRoom(live->words.get()))) + " was never released");
-  }
+  for (const auto &[serial, name] : unreleased) leftovers.push_back(name + " was never released");
   return leftovers;
 }
 
