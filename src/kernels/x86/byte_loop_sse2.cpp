@@ -2,7 +2,8 @@
 // shuffle, but a vector with one escape at most, 19 in 20 on random data, needs
 // none: the bytes before the escape are kept, "=" put in its place and the
 // bytes from it on moved one place up, all under masks chosen by the escape's
-// place (16 for none), without a branch. The text of a vector with more is
+// place (16 for none), without a branch. A vector of escapes only is its "="
+// and shifted characters interleaved. The text of a vector with more is
 // written byte by byte from the table of byte texts, again without a branch on
 // the escapes. When a read starts with vectors that hold none (zeros, ASCII
 // text), a branch pays, and such vectors are stored whole.
@@ -103,6 +104,14 @@ std::ptrdiff_t Store(char *place, const Chunk &chunk) {
   if (kPlainLikely && mask == 0) {
     _mm_storeu_si128(reinterpret_cast<__m128i *>(place), chunk.encoded);
     return kWidth;
+  }
+  if (mask == (1u << kWidth) - 1) {
+    // Every byte escaped: "=" and its shifted character, byte after byte.
+    const __m128i shifted = _mm_add_epi8(chunk.encoded, _mm_set1_epi8(64));
+    const __m128i equals = _mm_set1_epi8('=');
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(place), _mm_unpacklo_epi8(equals, shifted));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(place + kWidth), _mm_unpackhi_epi8(equals, shifted));
+    return 2 * kWidth;
   }
   if ((mask & (mask - 1)) != 0) return StoreByTable(place, chunk.source);
   const EscapeMasks &masks = kEscapeMasks[static_cast<std::size_t>(__builtin_ctz(mask | (1u << kWidth)))];
