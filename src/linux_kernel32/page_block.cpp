@@ -45,9 +45,8 @@ std::size_t KeptIndex(std::size_t size) {
 PageBlock NewPageBlock(std::size_t size) {
   const std::size_t index = KeptIndex(size);
   if (index < kKeptSizes.size()) {
-    KeptBlocks &kept = gKept;
-    const std::scoped_lock lock(kept.mutex);
-    if (kept.counts[index] > 0) return PageBlock(kept.blocks[index][--kept.counts[index]], {size});
+    const std::scoped_lock lock(gKept.mutex);
+    if (gKept.counts[index] > 0) return PageBlock(gKept.blocks[index][--gKept.counts[index]], {size});
   }
   // Mapped, not taken from the heap: a block freed goes back to the system
   // at once, whatever the program's allocator keeps of what it frees.
@@ -58,10 +57,9 @@ PageBlock NewPageBlock(std::size_t size) {
 void PageBlockRelease::operator()(unsigned char *block) const {
   const std::size_t index = KeptIndex(size);
   if (index < kKeptSizes.size()) {
-    KeptBlocks &kept = gKept;
-    const std::scoped_lock lock(kept.mutex);
-    if (kept.counts[index] < kKeptPerSize) {
-      kept.blocks[index][kept.counts[index]++] = block;
+    const std::scoped_lock lock(gKept.mutex);
+    if (gKept.counts[index] < kKeptPerSize) {
+      gKept.blocks[index][gKept.counts[index]++] = block;
       return;
     }
   }

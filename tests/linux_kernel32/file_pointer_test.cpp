@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 
 #include "layer_fixture.h"
@@ -106,12 +105,6 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedMoveCase{"negative_from_the_start", -1, false, kFileBegin, kErrorNegativeSeek},
                       RefusedMoveCase{"unknown_method", 0, true, 3, kErrorInvalidParameter}),
     CaseLabel());
-
-std::size_t ThreadCount() {
-  std::size_t count = 0;
-  for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator("/proc/self/task")) ++count;
-  return count;
-}
 
 // `count` bytes in requests of 8,192, as the encoder makes them.
 std::string ReadAsTheEncoder(HANDLE file, std::size_t count) {

@@ -20,11 +20,15 @@ inline constexpr DWORD kReadWrite = kGenericRead | kGenericWrite;
 inline constexpr DWORD kShareBoth = kFileShareRead | kFileShareWrite;
 inline constexpr DWORD kTruncateExisting = 5u;
 
-inline std::size_t OpenDescriptorCount() {
+// The entries of a folder of /proc/self: its descriptors, or its threads.
+inline std::size_t EntryCount(const char *folder) {
   std::size_t count = 0;
-  for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+  for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator(folder)) ++count;
   return count;
 }
+
+inline std::size_t OpenDescriptorCount() { return EntryCount("/proc/self/fd"); }
+inline std::size_t ThreadCount() { return EntryCount("/proc/self/task"); }
 
 inline void WriteContent(const std::filesystem::path &path, std::string_view content) {
   std::ofstream(path, std::ios::binary) << content;
